@@ -56,6 +56,9 @@ public:
     qint64 savepoint();
     // Puts back the content of the mark; false for a mark that was never given.
     bool rollBackTo(qint64 savepoint);
+    // Names the content as it is now, without making a mark: every change gives a new name,
+    // and going back to a mark gives back the mark's. 0 is the source as it was.
+    qint64 state() const { return m_state; }
 
     // Whether a byte of the source that the content keeps stands elsewhere in it now, so
     // that the outcome cannot be written over the source in place.

@@ -252,7 +252,8 @@ QList<int> FreeStreamIo::writeStack(IoStream *stream, const AudioTag *tag, const
                               const TaggingSettings &settings, bool padId3v2)
 {
     stream->seek(0);
-    FreeStreamTagManager manager(stream, FreeStreamTagManager::Scan::Placement);
+    const std::unique_ptr<FreeStreamTagManager> placement = FreeStreamTagManager::placement(stream);
+    FreeStreamTagManager &manager = *placement;
     checkContent(stream, manager);
 
     // Every tag is made before the first byte changes, so that the room the stack needs on

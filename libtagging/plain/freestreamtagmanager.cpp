@@ -1,5 +1,6 @@
 #include "libtagging/plain/freestreamtagmanager.h"
 
+#include "libcore/io/editoverlay.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 #include "libcore/util/threads.h"
@@ -10,6 +11,9 @@
 #include "libtagging/plain/apetagio.h"
 #include "libtagging/plain/lyrics3tagio.h"
 
+#include <QPointer>
+
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -41,6 +45,65 @@ TagInfo *probe(IoStream *stream, ITagIo *io, qint64 pos, bool atStart, FreeStrea
         return nullptr;
     }
 }
+
+// The bytes every detector looks at first, read once for all of them at one place: at the
+// start the bytes from pos on, at the end those that end at pos. Most places hold no tag,
+// and a detector's own look costs a read of the stream each.
+class MarkWindow
+{
+public:
+    static constexpr qint64 StartWidth = ApeTagIo::HeaderSize;
+    static constexpr qint64 EndWidth = Id3v1TagIo::TagSize;
+
+    MarkWindow(IoStream *stream, qint64 pos, bool atStart)
+        : m_atStart(atStart)
+    {
+        try {
+            const qint64 size = stream->size();
+            m_width = atStart ? qBound<qint64>(0, size - pos, StartWidth) : qBound<qint64>(0, pos, EndWidth);
+            stream->seek(atStart ? pos : pos - m_width);
+            stream->read(m_bytes, m_width);
+            m_known = true;
+        } catch (const Exception &) {
+            // Every detector looks for itself.
+        }
+    }
+
+    // False only where the type's detector would find no tag: its mark is not there.
+    bool mayHold(int tagType) const
+    {
+        if (!m_known)
+            return true;
+        switch (tagType) {
+        case TagType::Id3v2:
+            return m_atStart ? has(0, "ID3", Id3v2TagIo::HeaderSize) : has(Id3v2TagIo::HeaderSize, "3DI");
+        case TagType::Ape:
+            return has(m_atStart ? 0 : ApeTagIo::HeaderSize, "APETAGEX", ApeTagIo::HeaderSize);
+        case TagType::Lyrics3:
+            return !m_atStart && (has(9, "LYRICSEND") || has(9, "LYRICS200"));
+        case TagType::Id3v1:
+            return !m_atStart && has(Id3v1TagIo::TagSize, "TAG");
+        default:
+            return true;
+        }
+    }
+
+private:
+    // Whether the mark stands `at` bytes after pos at the start, with `needed` bytes there
+    // from pos on, or `at` bytes before pos at the end.
+    bool has(qint64 at, QByteArrayView mark, qint64 needed = 0) const
+    {
+        const qint64 from = m_atStart ? at : m_width - at;
+        const qint64 end = qMax(from + mark.size(), m_atStart ? needed : 0);
+        return from >= 0 && end <= m_width
+            && std::memcmp(m_bytes + from, mark.data(), size_t(mark.size())) == 0;
+    }
+
+    char m_bytes[qMax(StartWidth, EndWidth)];
+    qint64 m_width = 0;
+    bool m_atStart;
+    bool m_known = false;
+};
 
 int rankOf(int tagType, bool front)
 {
@@ -84,7 +147,36 @@ bool beginsWithMark(const TagInfo *endTag)
         || endTag->values.value(TagInfo::RawDataKey).toByteArray().startsWith("APETAGEX");
 }
 
+struct KeptPlacement {
+    QPointer<IoStream> stream;
+    QPointer<EditOverlay> overlay;
+    qint64 state = -1;
+    qint64 size = -1;
+    std::unique_ptr<FreeStreamTagManager> manager;
+};
+thread_local KeptPlacement keptPlacement;
+
 } // namespace
+
+void FreeStreamTagManager::keepPlacement(std::unique_ptr<FreeStreamTagManager> manager)
+{
+    keptPlacement = KeptPlacement();
+    IoStream *stream = manager ? manager->m_stream : nullptr;
+    auto *overlay = stream ? qobject_cast<EditOverlay *>(stream->device()) : nullptr;
+    if (!overlay)
+        return;
+    keptPlacement = KeptPlacement{stream, overlay, overlay->state(), stream->size(), std::move(manager)};
+}
+
+std::unique_ptr<FreeStreamTagManager> FreeStreamTagManager::placement(IoStream *stream)
+{
+    KeptPlacement kept = std::exchange(keptPlacement, KeptPlacement());
+    auto *overlay = qobject_cast<EditOverlay *>(stream->device());
+    if (kept.manager && kept.stream == stream && overlay && kept.overlay == overlay
+        && overlay->state() == kept.state && stream->size() == kept.size)
+        return std::move(kept.manager);
+    return std::make_unique<FreeStreamTagManager>(stream, Scan::Placement);
+}
 
 FreeStreamTagManager::FreeStreamTagManager(IoStream *stream, QObject *parent,
                                            const ContainerEnd &containerEnd)
@@ -142,7 +234,10 @@ void FreeStreamTagManager::scan(const ContainerEnd &containerEnd, Scan kind)
     qint64 pos = 0;
     for (bool found = true; found;) {
         found = false;
+        const MarkWindow marks(m_stream, pos, true);
         for (ITagIo *io : startDetectors) {
+            if (!marks.mayHold(io->tagType()))
+                continue;
             if (TagInfo *info = probe(m_stream, io, pos, true, kind)) {
                 startTags.append(info);
                 pos += info->size();
@@ -169,7 +264,10 @@ void FreeStreamTagManager::scan(const ContainerEnd &containerEnd, Scan kind)
     // or the last tags found exactly must not hide the tags before them either.
     for (bool found = true; found && (pos == size || (pos > containerLimit && pos >= endOf(startTags)));) {
         found = false;
+        const MarkWindow marks(m_stream, pos, false);
         for (ITagIo *io : endDetectors) {
+            if (!marks.mayHold(io->tagType()))
+                continue;
             TagInfo *info = probe(m_stream, io, pos, false, kind);
             if (!info)
                 continue;

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class IoStream;
@@ -37,6 +38,12 @@ public:
     enum class Scan { WithBytes, Placement };
     FreeStreamTagManager(IoStream *stream, Scan scan, QObject *parent = nullptr,
                          const ContainerEnd &containerEnd = ContainerEnd());
+
+    // A placement scan handed on to the next one of the same stream, which takes it while
+    // the content stands as the scan found it: while the stream's edits go to an overlay,
+    // whose state names the content exactly. Anywhere else the next one scans again.
+    static void keepPlacement(std::unique_ptr<FreeStreamTagManager> manager);
+    static std::unique_ptr<FreeStreamTagManager> placement(IoStream *stream);
 
     // Canonical orders: the start outermost first, the end with its last bytes last.
     static const QList<int> &frontTagOrder();

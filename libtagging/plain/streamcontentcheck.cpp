@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <iterator>
+#include <memory>
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
@@ -242,7 +243,10 @@ void StreamContentCheck::check(IoStream *stream, const FileType *type)
 {
     if (stream->size() == 0)
         throw Exception(EmptyFile, {stream->displayName()});
-    const auto [start, end] = FreeStreamTagManager(stream, FreeStreamTagManager::Scan::Placement).audioRange();
+    auto manager = std::make_unique<FreeStreamTagManager>(stream, FreeStreamTagManager::Scan::Placement);
+    const auto [start, end] = manager->audioRange();
+    // The write that follows places its tags by the same scan while nothing changed.
+    FreeStreamTagManager::keepPlacement(std::move(manager));
     if (!type || isPlainType(type)) {
         checkPlainStream(stream, type, start, end);
         return;

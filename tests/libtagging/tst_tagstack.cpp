@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "libcore/io/editoverlay.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 #include "libtagging/aiff/aiffstreamio.h"
@@ -151,6 +152,12 @@ private Q_SLOTS:
             << audio + a + "junk" + id3v1("z") << QList<int>{2} << QList<qint64>{300 + a.size() + 4};
         // Found from both ends, a tag filling the stream is still one tag.
         QTest::newRow("nothing but one APE tag") << a << QList<int>{5} << QList<qint64>{0};
+        // Tags whose marks stand at the very first or last bytes of the stream.
+        QTest::newRow("nothing but an ID3v1 tag") << id3v1("z") << QList<int>{2} << QList<qint64>{0};
+        QTest::newRow("nothing but a Lyrics3 tag") << l << QList<int>{4} << QList<qint64>{0};
+        QTest::newRow("nothing but an ID3v2 header") << id3v2Header(10) << QList<int>{3} << QList<qint64>{0};
+        QTest::newRow("ID3v1 right behind an ID3v2 header")
+            << id3v2Header(10) + id3v1("z") << QList<int>{3, 2} << QList<qint64>{0, 10};
         // An APE footer without header whose size reaches back into a tag at the start claims
         // no more surely than the start tag: that one stays, and the footer is no tag.
         const QByteArray footerOnly =
@@ -601,6 +608,70 @@ private Q_SLOTS:
             QVERIFY(!again.tags().contains(TagType::Id3v1));
             QCOMPARE(again.tag(0)->itemText(TitleTagItem::Type), QStringLiteral("new"));
         }
+    }
+
+    // A placement scan handed on is taken by the next one while the content stands as the scan
+    // found it, and only then; a tag written, removed or put back in between is seen.
+    void keptPlacementFollowsTheContent()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.mp3"));
+        const QByteArray v2 = id3v2Header(110) + QByteArray(100, '\0');
+        const QByteArray audio(1000, 'x');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(v2 + audio + id3v1("one")) > 0);
+        }
+        const auto types = [](const FreeStreamTagManager &manager) {
+            QList<int> result;
+            for (const TagInfo *info : manager.tagInfos())
+                result.append(info->tagType());
+            return result;
+        };
+        const auto keep = [](IoStream *stream) {
+            auto manager = std::make_unique<FreeStreamTagManager>(stream, FreeStreamTagManager::Scan::Placement);
+            const QPointer<const FreeStreamTagManager> kept(manager.get());
+            FreeStreamTagManager::keepPlacement(std::move(manager));
+            return kept;
+        };
+        IoStream stream(path, QIODevice::ReadWrite);
+        stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+        QVERIFY(qobject_cast<EditOverlay *>(stream.device()));
+
+        QPointer<const FreeStreamTagManager> kept = keep(&stream);
+        std::unique_ptr<FreeStreamTagManager> taken = FreeStreamTagManager::placement(&stream);
+        QCOMPARE(taken.get(), kept.data());
+        QCOMPARE(types(*taken), (QList<int>{3, 2}));
+        // Taken once.
+        QVERIFY(FreeStreamTagManager::placement(&stream).get() != taken.get());
+
+        // The ID3v1 tag cut off after the scan; then put back where the scan saw it.
+        const qint64 mark = stream.savepoint();
+        keep(&stream);
+        stream.resize(v2.size() + audio.size());
+        taken = FreeStreamTagManager::placement(&stream);
+        QCOMPARE(types(*taken), (QList<int>{3}));
+        keep(&stream);
+        stream.rollBackTo(mark);
+        taken = FreeStreamTagManager::placement(&stream);
+        QCOMPARE(types(*taken), (QList<int>{3, 2}));
+        // Bytes of the same length and size: "TAG" written over.
+        keep(&stream);
+        stream.seek(v2.size() + audio.size());
+        stream.writeBytes("XAG");
+        taken = FreeStreamTagManager::placement(&stream);
+        QCOMPARE(types(*taken), (QList<int>{3}));
+        // Another stream of the same file scans for itself.
+        keep(&stream);
+        IoStream other(path, QIODevice::ReadOnly);
+        QCOMPARE(types(*FreeStreamTagManager::placement(&other)), (QList<int>{3, 2}));
+        stream.rollBack();
+
+        // Without an overlay that names the content nothing is handed on.
+        IoStream memory(v2 + audio + id3v1("one"), QIODevice::ReadWrite);
+        QVERIFY(!keep(&memory));
+        QCOMPARE(types(*FreeStreamTagManager::placement(&memory)), (QList<int>{3, 2}));
     }
 
     void audioRangeFollowsTheFile()
