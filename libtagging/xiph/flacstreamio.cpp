@@ -393,14 +393,17 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData re
     while (blocks.size() < MaxBlockCount && stream->size() - stream->pos() >= 4) {
         FlacMetadataBlock block;
         block.offset = stream->pos();
-        const quint8 header = stream->readByte();
+        // The type byte and the 24-bit length in one read.
+        uchar head[4];
+        stream->read(reinterpret_cast<char *>(head), 4);
+        const quint8 header = head[0];
         block.type = header & 0x7F;
         if (block.type == FlacMetadataBlock::Invalid && !blocks.isEmpty()) {
             stream->seek(block.offset);
             ended = true;
             break;
         }
-        const qint64 declared = stream->readUInt32(true, 3);
+        const qint64 declared = qint64(head[1]) << 16 | qint64(head[2]) << 8 | head[3];
         const qint64 left = stream->size() - stream->pos();
         // Read up to the end, as far as it goes; the block is noted as cut.
         if (declared > left && cut < 0)
@@ -426,7 +429,7 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData re
             stream->seek(stream->pos() + length);
             block.unreadSize = length;
         }
-        blocks.append(block);
+        blocks.append(std::move(block));
         if (header & 0x80) {
             ended = true;
             break;

@@ -32,6 +32,7 @@
 #include "libtagging/xiph/flacstreamio.h"
 #include "libtagging/xiph/vorbiscommentfieldtable.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QtEndian>
 
@@ -241,11 +242,19 @@ QString fieldText(const QByteArray &bytes)
     return convertLineEndings(text, LineEnding::Lf);
 }
 
-// The fields of a comment whose lengths all fit its bytes, read as storedFields reads them;
-// nothing for one that does not.
-std::optional<QList<std::pair<QString, QString>>> wholeStoredFields(const QByteArray &comment)
+// Where the parts of a comment held in memory lie: the vendor and each field's bytes.
+struct CommentLayout {
+    QByteArrayView vendor;
+    QList<QByteArrayView> fields;
+    // From the vendor length to the end of the last field.
+    qsizetype size = 0;
+};
+
+// The layout of a comment whose lengths and count all fit its bytes; nothing for one that
+// does not, which the stream reading reads as far as it goes and names the damage.
+std::optional<CommentLayout> commentLayout(QByteArrayView comment)
 {
-    const char *const data = comment.constData();
+    const char *const data = comment.data();
     const qsizetype size = comment.size();
     qsizetype at = 0;
     const auto length = [&](quint32 *value) {
@@ -255,49 +264,92 @@ std::optional<QList<std::pair<QString, QString>>> wholeStoredFields(const QByteA
         at += 4;
         return qint64(*value) <= size - at;
     };
+    CommentLayout layout;
     quint32 vendorLength = 0;
-    quint32 count = 0;
     if (!length(&vendorLength))
         return std::nullopt;
+    layout.vendor = QByteArrayView(data + at, vendorLength);
     at += vendorLength;
     if (size - at < 4)
         return std::nullopt;
-    count = qFromLittleEndian<quint32>(data + at);
+    const quint32 count = qFromLittleEndian<quint32>(data + at);
     at += 4;
-    QList<std::pair<QString, QString>> fields;
-    fields.reserve(qMin<qsizetype>(count, (size - at) / 4));
+    // Each field takes at least its length's four bytes.
+    if (qint64(count) > (size - at) / 4)
+        return std::nullopt;
+    layout.fields.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
         quint32 fieldLength = 0;
         if (!length(&fieldLength))
             return std::nullopt;
-        const char *const field = data + at;
+        layout.fields.append(QByteArrayView(data + at, fieldLength));
         at += fieldLength;
+    }
+    layout.size = at;
+    return layout;
+}
+
+// The end of the name of a long field of an embedded picture (see readPictureFieldBytes), its
+// key in key; -1 for any other field.
+qsizetype pictureFieldEquals(QByteArrayView field, QString *key)
+{
+    constexpr qsizetype minLength = 1024;
+    constexpr qsizetype maxName = 64;
+    if (field.size() < minLength)
+        return -1;
+    const qsizetype equals = field.first(maxName).indexOf('=');
+    if (equals <= 0 || !isPlainAscii(field.data(), equals))
+        return -1;
+    *key = alphanumericKey(QString::fromLatin1(field.data(), equals));
+    const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(*key);
+    if (!row || row->conversion != Artwork || *key == QLatin1String("coverartfile"))
+        return -1;
+    return equals;
+}
+
+// A field's name and value as a stream reads its text (line ends as line feeds); false for
+// one without a '='.
+bool fieldNameAndValue(QByteArrayView field, QString *name, QString *value)
+{
+    // Plain ASCII without carriage returns, most fields, is its own text.
+    if (isPlainAscii(field.data(), field.size()) && !field.contains('\r')) {
+        const qsizetype equals = field.indexOf('=');
+        if (equals < 0)
+            return false;
+        *name = QString::fromLatin1(field.first(equals));
+        *value = QString::fromLatin1(field.sliced(equals + 1));
+        return true;
+    }
+    const QString text = fieldText(QByteArray::fromRawData(field.data(), field.size()));
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return false;
+    *name = text.left(equals);
+    *value = text.mid(equals + 1);
+    return true;
+}
+
+// The fields of a comment whose lengths all fit its bytes, read as storedFields reads them;
+// nothing for one that does not.
+std::optional<QList<std::pair<QString, QString>>> wholeStoredFields(const QByteArray &comment)
+{
+    const std::optional<CommentLayout> layout = commentLayout(comment);
+    if (!layout)
+        return std::nullopt;
+    QList<std::pair<QString, QString>> fields;
+    fields.reserve(layout->fields.size());
+    QString key;
+    QString name;
+    QString value;
+    for (const QByteArrayView field : layout->fields) {
         // A picture's Base64 is passed over (see skipPictureField).
-        constexpr quint32 minPictureLength = 1024;
-        constexpr qsizetype maxName = 64;
-        if (fieldLength >= minPictureLength) {
-            const QByteArrayView head(field, maxName);
-            const qsizetype equals = head.indexOf('=');
-            if (equals > 0 && isPlainAscii(field, equals)) {
-                const QString key = alphanumericKey(QString::fromLatin1(field, equals));
-                const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
-                if (row && row->conversion == Artwork && key != QLatin1String("coverartfile")) {
-                    fields.append({QString::fromLatin1(field, equals), QString::fromLatin1(head.sliced(equals + 1))});
-                    continue;
-                }
-            }
-        }
-        // Plain ASCII without carriage returns, most fields, is its own text.
-        if (isPlainAscii(field, fieldLength) && !memchr(field, '\r', fieldLength)) {
-            if (const char *equals = static_cast<const char *>(memchr(field, '=', fieldLength)))
-                fields.append({QString::fromLatin1(field, equals - field),
-                               QString::fromLatin1(equals + 1, field + fieldLength - equals - 1)});
+        if (const qsizetype equals = pictureFieldEquals(field, &key); equals > 0) {
+            fields.append({QString::fromLatin1(field.first(equals)),
+                           QString::fromLatin1(field.first(64).sliced(equals + 1))});
             continue;
         }
-        const QString text = fieldText(QByteArray::fromRawData(field, fieldLength));
-        const qsizetype equals = text.indexOf(QLatin1Char('='));
-        if (equals >= 0)
-            fields.append({text.left(equals), text.mid(equals + 1)});
+        if (fieldNameAndValue(field, &name, &value))
+            fields.append({std::move(name), std::move(value)});
     }
     return fields;
 }
@@ -884,6 +936,61 @@ void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
     pictures = placed;
 }
 
+// Adds the picture of a long field of an embedded picture (see readPictureFieldBytes), or its
+// text where it makes none; true for a "COVERART" picture.
+bool addPictureField(AudioTag *tag, const QString &name, const QString &key, const QByteArray &value,
+                     IoStream *stream)
+{
+    if (value.trimmed().isEmpty())
+        return false;
+    try {
+        tag->addItem(readEmbeddedPicture(key, value, stream));
+        return key == QLatin1String("coverart");
+    } catch (Exception &) {
+        tag->addItem(new UserDefinedTextTagItem(QString::fromLatin1(value), name));
+    }
+    return false;
+}
+
+// Adds the items of a field that is read as text; true for a "COVERART" picture.
+bool addTextField(AudioTag *tag, const QString &name, const QString &value, IoStream *stream,
+                  Collectors &collectors)
+{
+    if (value.trimmed().isEmpty())
+        return false;
+    const QString key = alphanumericKey(name);
+    try {
+        readField(key, value, stream, tag, collectors);
+        return key == QLatin1String("coverart");
+    } catch (Exception &) {
+        // A field's value that makes none ("A1", "circa 1970") stays as it is until that
+        // field is set.
+        const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
+        tag->addItem(
+            KeptFieldItem::asKept(new UserDefinedTextTagItem(value, name), row ? row->itemType : 0, tag));
+    }
+    return false;
+}
+
+// The comment's bytes from the stream's position on when they are in memory already: those it
+// was detected in, or the buffer the stream reads (kept in holder). Null otherwise.
+QByteArrayView heldComment(IoStream *stream, const TagInfo *info, QByteArray *holder)
+{
+    const qint64 at = stream->pos();
+    if (info && info->values.contains(TagInfo::RawDataKey)
+        && info->values.value(TagInfo::OffsetKey).toLongLong() == at) {
+        *holder = info->values.value(TagInfo::RawDataKey).toByteArray();
+        return *holder;
+    }
+    if (stream->isFile() || stream->inTransaction())
+        return QByteArrayView();
+    const auto *buffer = qobject_cast<const QBuffer *>(stream->device());
+    if (!buffer || at > buffer->data().size())
+        return QByteArrayView();
+    *holder = buffer->data();
+    return QByteArrayView(*holder).sliced(at);
+}
+
 } // namespace
 
 VorbisCommentTagIo *VorbisCommentTagIo::instance()
@@ -943,54 +1050,60 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
     QObject scratch;
     auto *tag = new AudioTag(&scratch);
     // A length or a count that runs past the data leaves what stands behind it unread: the
-    // fields before it are read and the damage is noted, so that no save puts them in the
-    // place of the whole comment.
-    quint32 length = 0;
-    const bool vendorRead = readLengthWithin(stream, &length);
-    const QString vendor = vendorRead ? readUtf8(stream, length) : QString();
-
+    // fields before it are read through the stream and the damage is noted, so that no save
+    // puts them in the place of the whole comment.
     Collectors collectors;
     bool coverArtRead = false;
-    const qint64 countAt = stream->pos();
-    quint32 count = 0;
-    if (vendorRead)
-        readNumberWithin(stream, &count);
-    for (quint32 i = 0; i < count; ++i) {
-        if (stream->size() - stream->pos() < 4) {
-            ReadDamage::note(CountPastEnd, {stream->displayName(), count, countAt});
-            break;
-        }
-        if (!readLengthWithin(stream, &length))
-            break;
-        if (const std::optional<PictureField> picture = readPictureFieldBytes(stream, length)) {
-            if (picture->value.trimmed().isEmpty())
-                continue;
-            try {
-                tag->addItem(readEmbeddedPicture(picture->key, picture->value, stream));
-                coverArtRead = coverArtRead || picture->key == QLatin1String("coverart");
-            } catch (Exception &) {
-                tag->addItem(new UserDefinedTextTagItem(QString::fromLatin1(picture->value), picture->name));
+    bool vendorRead = true;
+    QString vendor;
+    QByteArray holder;
+    const QByteArrayView held = heldComment(stream, info, &holder);
+    // A whole comment in memory is read straight from its bytes.
+    if (const std::optional<CommentLayout> layout = held.isNull() ? std::nullopt : commentLayout(held)) {
+        vendor = fieldText(QByteArray::fromRawData(layout->vendor.data(), layout->vendor.size()));
+        QString key;
+        QString name;
+        QString value;
+        for (const QByteArrayView field : layout->fields) {
+            if (const qsizetype equals = pictureFieldEquals(field, &key); equals > 0) {
+                const QByteArrayView base64 = field.sliced(equals + 1);
+                if (isPlainAscii(base64.data(), base64.size())) {
+                    coverArtRead = addPictureField(tag, QString::fromLatin1(field.first(equals)), key,
+                                                   base64.toByteArray(), stream)
+                        || coverArtRead;
+                    continue;
+                }
             }
-            continue;
+            if (fieldNameAndValue(field, &name, &value))
+                coverArtRead = addTextField(tag, name, value, stream, collectors) || coverArtRead;
         }
-        const QString text = readUtf8(stream, length);
-        const qsizetype equals = text.indexOf(QLatin1Char('='));
-        if (equals < 0)
-            continue;
-        const QString name = text.left(equals);
-        const QString value = text.mid(equals + 1);
-        if (value.trimmed().isEmpty())
-            continue;
-        const QString key = alphanumericKey(name);
-        try {
-            readField(key, value, stream, tag, collectors);
-            coverArtRead = coverArtRead || key == QLatin1String("coverart");
-        } catch (Exception &) {
-            // A field's value that makes none ("A1", "circa 1970") stays as it is until that
-            // field is set.
-            const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
-            tag->addItem(
-                KeptFieldItem::asKept(new UserDefinedTextTagItem(value, name), row ? row->itemType : 0, tag));
+        stream->seek(stream->pos() + layout->size);
+    } else {
+        quint32 length = 0;
+        vendorRead = readLengthWithin(stream, &length);
+        if (vendorRead)
+            vendor = readUtf8(stream, length);
+        const qint64 countAt = stream->pos();
+        quint32 count = 0;
+        if (vendorRead)
+            readNumberWithin(stream, &count);
+        for (quint32 i = 0; i < count; ++i) {
+            if (stream->size() - stream->pos() < 4) {
+                ReadDamage::note(CountPastEnd, {stream->displayName(), count, countAt});
+                break;
+            }
+            if (!readLengthWithin(stream, &length))
+                break;
+            if (const std::optional<PictureField> picture = readPictureFieldBytes(stream, length)) {
+                coverArtRead =
+                    addPictureField(tag, picture->name, picture->key, picture->value, stream) || coverArtRead;
+                continue;
+            }
+            const QString text = readUtf8(stream, length);
+            const qsizetype equals = text.indexOf(QLatin1Char('='));
+            if (equals >= 0)
+                coverArtRead = addTextField(tag, text.left(equals), text.mid(equals + 1), stream, collectors)
+                    || coverArtRead;
         }
     }
     // The type of a "COVERART" picture comes from its bytes, and writing that form adds its

@@ -449,6 +449,75 @@ private Q_SLOTS:
         QCOMPARE(damage.notes().first().code, code);
     }
 
+    // A comment is read alike from a buffer, from the bytes its detection kept and through a
+    // file's stream: the same items in the same order, the same warnings, and the stream left
+    // at the end of the last field.
+    void readAlikeInMemoryAndFromFile_data()
+    {
+        QTest::addColumn<QByteArray>("packet");
+        const QByteArray picture =
+            toBase64(pictureBody(3, "image/png", QByteArray(900, 'd'), pngBytes(2, 2)));
+        const QByteArray noData = toBase64(pictureBody(3, "image/png", QByteArray(900, 'd'), QByteArray()));
+        QTest::newRow("plain") << commentPacket("vendor",
+                                                {"TITLE=a", "ARTIST=b", "ARTISTS=c", "NOEQUALS", "=v",
+                                                 "GENRE= ", "TRACKNUMBER=3/9", "DATE=circa 1970"});
+        QTest::newRow("UTF-8, line ends, zero bytes, marks")
+            << commentPacket("v\xC3\xA9ndor",
+                             {"T\xC3\x8DTLE=\xE2\x82\xAC", "LYRICS=a\r\nb\rc", QByteArray("ALBUM=a\0b", 9),
+                              "COMMENT=\xEF\xBB\xBFx",
+                              "GENRE=\xFF\xFE"
+                              "bad",
+                              "ARTIST=\r"});
+        QTest::newRow("pictures") << commentPacket(
+            "",
+            {"METADATA_BLOCK_PICTURE=" + picture, "TITLE=t", "COVERARTMIME=image/png", "COVERART=" + picture,
+             "METADATA_BLOCK_PICTURE=" + noData, "METADATA_BLOCK_PICTURE=" + picture + "\xC3\xA9",
+             "COVERART=" + QByteArray(1100, ' ')});
+        QTest::newRow("framing byte and more behind") << commentPacket("v", {"TITLE=a"}, true) + "rest";
+        QTest::newRow("empty") << commentPacket("", {});
+    }
+    void readAlikeInMemoryAndFromFile()
+    {
+        QFETCH(QByteArray, packet);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.ogg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("head" + packet);
+        file.close();
+        const auto readFrom = [&](IoStream *stream, bool detected, qint64 *end, QList<quint32> *codes) {
+            stream->seek(4);
+            QObject scratch;
+            TagInfo *info = detected ? io()->detect(stream, true, &scratch) : nullptr;
+            CollectingLogger logger;
+            ReadDamage::Scope damage;
+            std::unique_ptr<AudioTag> tag(io()->read(stream, info, nullptr, nullptr));
+            [&] { QVERIFY(!damage.damaged()); }();
+            *end = stream->pos();
+            *codes = logger.codes;
+            return describe(tag.get());
+        };
+        IoStream fromFile(path, QIODevice::ReadOnly);
+        IoStream inMemory("head" + packet, QIODevice::ReadOnly);
+        inMemory.setName(fromFile.name());
+        qint64 fileEnd = 0;
+        QList<quint32> fileCodes;
+        const QStringList items = readFrom(&fromFile, false, &fileEnd, &fileCodes);
+        QVERIFY(!items.isEmpty());
+        for (const bool detected : {false, true}) {
+            qint64 end = 0;
+            QList<quint32> codes;
+            QCOMPARE(readFrom(&inMemory, detected, &end, &codes), items);
+            QCOMPARE(end, fileEnd);
+            QCOMPARE(codes, fileCodes);
+        }
+        qint64 end = 0;
+        QList<quint32> codes;
+        QCOMPARE(readFrom(&fromFile, true, &end, &codes), items);
+        QCOMPARE(end, fileEnd);
+        QCOMPARE(codes, fileCodes);
+    }
+
     void renderBytes()
     {
         AudioTag tag;
