@@ -4,6 +4,17 @@
 
 #include "libtagging/model/storedfieldnames.h"
 
+namespace {
+// Fields given as "name=value", stored under the first item type.
+StoredFieldNames storedOfFirstType(const QStringList &stored)
+{
+    StoredFieldNames names;
+    for (const QString &field : stored)
+        names.add(1, field.section(u'=', 0, 0), field.section(u'=', 1));
+    return names;
+}
+} // namespace
+
 class TestStoredFieldNames : public QObject
 {
     Q_OBJECT
@@ -44,9 +55,7 @@ private Q_SLOTS:
         QFETCH(bool, writeEveryName);
         QFETCH(QStringList, expected);
 
-        StoredFieldNames names;
-        for (const QString &field : stored)
-            names.add(1, field.section(u'=', 0, 0), field.section(u'=', 1));
+        StoredFieldNames names = storedOfFirstType(stored);
         // Another type's fields play no part.
         names.add(2, QStringLiteral("TITLE"), QStringLiteral("a"));
         const QStringList own = writeEveryName ? QStringList{"DISCTOTAL", "TOTALDISCS"} : QStringList{"COMMENT"};
@@ -76,9 +85,7 @@ private Q_SLOTS:
         QFETCH(QStringList, stored);
         QFETCH(QStringList, own);
         QFETCH(QStringList, expected);
-        StoredFieldNames names;
-        for (const QString &field : stored)
-            names.add(1, field.section(u'=', 0, 0), field.section(u'=', 1));
+        const StoredFieldNames names = storedOfFirstType(stored);
         QStringList actual;
         for (const auto &[name, values] : names.valuesByName(1, {"1", "2"}, own, false))
             actual.append(name + u'=' + values.join(u'+'));
