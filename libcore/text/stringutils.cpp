@@ -69,12 +69,9 @@ QString alphanumericKey(QStringView text)
 
 QString withoutLoneSurrogates(QString text)
 {
-    const QChar *const units = text.constData();
     const qsizetype size = text.size();
-    qsizetype i = 0;
     // Most texts hold no surrogate at all and come back without a copy.
-    while (i < size && !units[i].isSurrogate())
-        ++i;
+    qsizetype i = indexOfSurrogate(reinterpret_cast<const char16_t *>(text.constData()), size);
     for (; i < size; ++i) {
         if (!text.at(i).isSurrogate())
             continue;
@@ -85,6 +82,25 @@ QString withoutLoneSurrogates(QString text)
         text[i] = QChar(QChar::ReplacementCharacter);
     }
     return text;
+}
+
+qsizetype indexOfSurrogate(const char16_t *units, qsizetype count)
+{
+    constexpr qsizetype Block = 32;
+    qsizetype i = 0;
+    // No exit inside a block: the compiler checks its units side by side.
+    for (; i + Block <= count; i += Block) {
+        char16_t found = 0;
+        for (qsizetype k = 0; k < Block; ++k)
+            found |= char16_t(char16_t(units[i + k] - 0xD800u) < 0x800u);
+        if (found)
+            break;
+    }
+    for (; i < count; ++i) {
+        if (char16_t(units[i] - 0xD800u) < 0x800u)
+            return i;
+    }
+    return count;
 }
 
 QString toCamelCase(QStringView text)

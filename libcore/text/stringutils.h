@@ -23,6 +23,10 @@ QString toCamelCase(QStringView text);
 // unit comes from bytes that encode a surrogate on its own; UTF-16 cannot hold it.
 QString withoutLoneSurrogates(QString text);
 
+// The index of the first surrogate unit (high or low) among count units, or count when there
+// is none. Long texts such as lyrics are checked a block of units at a time.
+qsizetype indexOfSurrogate(const char16_t *units, qsizetype count);
+
 // "0x" and the address in lower-case hexadecimal, at least 8 digits.
 QString pointerToString(const void *pointer);
 

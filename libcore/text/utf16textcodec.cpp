@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include "libcore/text/stringutils.h"
+
 Utf16TextCodec *Utf16TextCodec::instance()
 {
     static Utf16TextCodec *const codec = new Utf16TextCodec;
@@ -99,27 +101,28 @@ QString Utf16TextCodec::decodeText(const QByteArray &data, bool stopAtNul, int e
 {
     if (data.size() % 2 != 0)
         return UtfTextCodec::decodeText(data, stopAtNul, errorMode);
-    const bool bigEndian = isBigEndian(data);
-    const uchar *const bytes = bytesOf(data);
     const qsizetype count = data.size() / 2;
     QString result(count, Qt::Uninitialized);
     char16_t *const out = reinterpret_cast<char16_t *>(result.data());
-    qsizetype length = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const char16_t unit = unitAt(bytes, i, bigEndian);
-        if (unit >= 0xD800 && unit <= 0xDFFF) {
-            if (!surrogatesPair(bytes, count, i, unit, bigEndian))
-                return UtfTextCodec::decodeText(data, stopAtNul, errorMode);
-            out[length++] = unit;
-            out[length++] = unitAt(bytes, ++i, bigEndian);
-            continue;
-        }
-        if (stopAtNul && unit == 0)
-            break;
-        out[length++] = unit;
+    // The whole text swapped or copied at once, then checked.
+    if (isBigEndian(data))
+        qFromBigEndian<quint16>(data.constData(), count, out);
+    else
+        qFromLittleEndian<quint16>(data.constData(), count, out);
+    qsizetype length = count;
+    if (stopAtNul) {
+        const qsizetype nul = QStringView(out, count).indexOf(u'\0');
+        if (nul >= 0)
+            length = nul;
+    }
+    // Surrogates only in pairs, a high one first.
+    for (qsizetype i = indexOfSurrogate(out, length); i < length; i += indexOfSurrogate(out + i, length - i)) {
+        if (out[i] >= 0xDC00 || i + 1 >= length || !QChar::isLowSurrogate(out[i + 1]))
+            return UtfTextCodec::decodeText(data, stopAtNul, errorMode);
+        i += 2;
     }
     result.truncate(length);
-    if (result.startsWith(QChar(0xFEFF)))
+    if (length > 0 && out[0] == 0xFEFF)
         result.remove(0, 1);
     return result;
 }

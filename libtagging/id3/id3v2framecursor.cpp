@@ -117,8 +117,16 @@ QString Id3v2FrameCursor::readString(TextCodec *codec)
             consumed = length + 1;
         }
     } else if (stop == 2 && unit == 2 && terminator.at(0) == 0 && terminator.at(1) == 0) {
-        // UTF-16, the encoding of long texts such as lyrics: a zero unit.
-        for (qsizetype i = 0; i + 2 <= available; i += 2) {
+        // UTF-16, the encoding of long texts such as lyrics: a zero unit. Four units at a time
+        // go by while none of them is zero, then one at a time.
+        qsizetype i = 0;
+        for (; i + 8 <= available; i += 8) {
+            quint64 units;
+            std::memcpy(&units, start + i, sizeof units);
+            if ((units - 0x0001000100010001ull) & ~units & 0x8000800080008000ull)
+                break;
+        }
+        for (; i + 2 <= available; i += 2) {
             if (start[i] == 0 && start[i + 1] == 0) {
                 length = i;
                 consumed = i + 2;

@@ -710,9 +710,10 @@ void TestCodecs::fastPathsAgree()
     CollectingLogger logger;
     for (int round = 0; round < 20000; ++round) {
         QByteArray data;
-        // Half of them behind a run of ASCII, which is looked at eight bytes at a time.
+        // Half of them behind a run of ASCII, which is looked at eight bytes at a time; some
+        // behind one long enough for the blocks of 32 units that UTF-16 is checked in.
         if (round % 2)
-            data = QByteArray(int(random() % 20), 'a');
+            data = QByteArray(int(random() % (round % 6 == 1 ? 140 : 20)), 'a');
         const int length = int(random() % 13);
         for (int i = 0; i < length; ++i)
             data.append(alphabet.at(int(random() % alphabet.size())));

@@ -448,6 +448,36 @@ private Q_SLOTS:
         QCOMPARE(toCamelCase(text), camel);
     }
 
+    // Long texts are checked for surrogates a block at a time: a unit at every place around the
+    // blocks' edges is found, a pair kept and a lone one replaced, as a unit-by-unit walk does.
+    void surrogatesAcrossBlocks()
+    {
+        for (qsizetype length : {0, 1, 31, 32, 33, 64, 70}) {
+            for (qsizetype at = 0; at < length; ++at) {
+                for (const QList<char16_t> &inserted :
+                     {QList<char16_t>{0xD800}, QList<char16_t>{0xDFFF}, QList<char16_t>{0xD83D, 0xDE00},
+                      QList<char16_t>{0xDC00, 0xD800}}) {
+                    QString text(length, u'x');
+                    for (qsizetype k = 0; k < inserted.size() && at + k < length; ++k)
+                        text[at + k] = QChar(inserted.at(k));
+                    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
+                    QCOMPARE(indexOfSurrogate(units, text.size()), at);
+                    QString expected = text;
+                    for (qsizetype i = 0; i < expected.size(); ++i) {
+                        if (expected.at(i).isHighSurrogate() && i + 1 < expected.size()
+                            && expected.at(i + 1).isLowSurrogate())
+                            ++i;
+                        else if (expected.at(i).isSurrogate())
+                            expected[i] = QChar(QChar::ReplacementCharacter);
+                    }
+                    QCOMPARE(withoutLoneSurrogates(text), expected);
+                }
+            }
+            const QString plain(length, u'\xD7FF');
+            QCOMPARE(indexOfSurrogate(reinterpret_cast<const char16_t *>(plain.constData()), length), length);
+        }
+    }
+
     void identifiersAndHash()
     {
         QCOMPARE(pointerToString(reinterpret_cast<const void *>(quintptr(0xABC))),
