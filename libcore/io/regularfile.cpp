@@ -143,7 +143,13 @@ bool RegularFile::takeDescriptor(int fd, OpenMode mode, const struct stat &statu
     // Opened by its descriptor, QFile forgets the name: the file keeps it.
     m_path = QFile::fileName();
     m_regular = true;
-    if (!QFile::open(owned.get(), mode, QFileDevice::AutoCloseHandle)) {
+    // Every caller hands over a descriptor at the file's start (or one opened to append): QFile
+    // would ask the system where a random-access descriptor stands, so the file says it is
+    // sequential for as long as QFile takes it on.
+    m_takingOver = true;
+    const bool opened = QFile::open(owned.get(), mode, QFileDevice::AutoCloseHandle);
+    m_takingOver = false;
+    if (!opened) {
         m_regular = false;
         m_openError = EBADF;
         return false;
@@ -181,6 +187,8 @@ void RegularFile::close()
 
 bool RegularFile::isSequential() const
 {
+    if (m_takingOver)
+        return true;
     return m_regular ? false : QFile::isSequential();
 }
 

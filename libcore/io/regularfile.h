@@ -78,4 +78,5 @@ private:
     std::function<void()> m_closing;
     int m_openError = 0;
     bool m_regular = false;
+    bool m_takingOver = false;
 };
