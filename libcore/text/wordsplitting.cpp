@@ -10,6 +10,9 @@
 
 #include <QRegularExpression>
 
+#include <bitset>
+#include <memory>
+
 namespace {
 // QRegularExpression's \w and \b leave out marks; the word characters here are letters,
 // numbers, marks and '_'.
@@ -71,14 +74,43 @@ QString removeAccents(const QString &text)
     return removeAccents(text, accentTable());
 }
 
+namespace {
+// The units that begin a key of one or two units: only there can a replacement start.
+using FirstUnits = std::bitset<0x10000>;
+
+void markFirstUnits(const QHash<QString, QString> &table, FirstUnits &units)
+{
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        if (it.key().size() == 1 || it.key().size() == 2)
+            units.set(it.key().at(0).unicode());
+    }
+}
+} // namespace
+
 QString removeAccents(const QString &text, const QHash<QString, QString> &table)
 {
     if (table.isEmpty())
         return text;
+    // The process-wide table's first units are found once; another table's for this text.
+    static const FirstUnits *const shared = [] {
+        auto *units = new FirstUnits;
+        markFirstUnits(accentTable(), *units);
+        return units;
+    }();
+    std::unique_ptr<FirstUnits> own;
+    if (&table != &accentTable()) {
+        own = std::make_unique<FirstUnits>();
+        markFirstUnits(table, *own);
+    }
+    const FirstUnits &starts = own ? *own : *shared;
     QString result;
     result.reserve(text.size());
     const QStringView view(text);
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!starts.test(text.at(i).unicode())) {
+            result += text.at(i);
+            continue;
+        }
         const QString two = view.mid(i, 2).toString();
         if (two.size() == 2) {
             const QString replacement = table.value(two);

@@ -20,6 +20,9 @@
 #include <QPixmap>
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 CodedImage jpegOf(const QImage &image)
@@ -387,24 +390,30 @@ QList<ArtworkTagItem *> ArtworkTagItem::folderArtwork(const QString &folder, con
     // The same test as the "*.suffix" patterns of imageFileFilters, done here: QDir compiles
     // name patterns into regular expressions on every listing, which cost more than the
     // whole tag read of a small file when this runs once per file read.
-    static const QSet<QString> imageSuffixes = [] {
-        QSet<QString> result;
+    // A sorted list of a few dozen suffixes: a search by compares, no hash of each name.
+    static const std::vector<QString> imageSuffixes = [] {
+        std::vector<QString> result;
         for (const QString &filter : imageFileFilters())
-            result.insert(filter.mid(2));
+            result.push_back(filter.mid(2));
+        std::sort(result.begin(), result.end());
         return result;
     }();
+    const auto isImageSuffix = [](QStringView suffix) {
+        return std::binary_search(imageSuffixes.cbegin(), imageSuffixes.cend(), suffix,
+                                  [](QStringView a, QStringView b) { return a < b; });
+    };
     // Every entry of the folder is looked at: short suffixes are lower-cased on the stack.
-    auto isImageName = [](const QString &name) {
+    auto isImageName = [&isImageSuffix](const QString &name) {
         const qsizetype dot = name.lastIndexOf(u'.');
         if (dot < 0)
             return false;
         const qsizetype length = name.size() - dot - 1;
         char16_t lower[16];
         if (length > qsizetype(std::size(lower)))
-            return imageSuffixes.contains(name.mid(dot + 1).toLower());
+            return isImageSuffix(name.mid(dot + 1).toLower());
         for (qsizetype i = 0; i < length; ++i)
             lower[i] = name.at(dot + 1 + i).toLower().unicode();
-        return imageSuffixes.contains(QString::fromRawData(reinterpret_cast<const QChar *>(lower), length));
+        return isImageSuffix(QStringView(lower, length));
     };
     QList<ArtworkTagItem *> items;
     for (const QString &name : names) {
