@@ -116,7 +116,8 @@ QString Utf16TextCodec::decodeText(const QByteArray &data, bool stopAtNul, int e
             length = nul;
     }
     // Surrogates only in pairs, a high one first.
-    for (qsizetype i = indexOfSurrogate(out, length); i < length; i += indexOfSurrogate(out + i, length - i)) {
+    for (qsizetype i = indexOfSurrogate(out, length); i < length;
+         i += indexOfSurrogate(out + i, length - i)) {
         if (out[i] >= 0xDC00 || i + 1 >= length || !QChar::isLowSurrogate(out[i + 1]))
             return UtfTextCodec::decodeText(data, stopAtNul, errorMode);
         i += 2;
