@@ -123,7 +123,7 @@ QString Utf16TextCodec::decodeText(const QByteArray &data, bool stopAtNul, int e
         i += 2;
     }
     result.truncate(length);
-    if (length > 0 && out[0] == 0xFEFF)
+    if (result.startsWith(QChar(0xFEFF)))
         result.remove(0, 1);
     return result;
 }
