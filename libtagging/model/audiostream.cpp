@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include "libcore/image/filepicture.h"
@@ -574,6 +575,8 @@ void AudioStream::writeTags(int tagType)
             // A file whose bytes are not what its name says is refused before anything
             // changes; read through the transaction, which holds a small file whole.
             StreamContentCheck::check(m_stream, m_typeRecord);
+            // The check's scan is the write's to take; whatever way the save ends, it goes.
+            const auto dropPlacement = qScopeGuard([] { FreeStreamTagManager::keepPlacement(nullptr); });
             // Every picture of the file is read before anything is written over it (undo may
             // show those the save drops), and so is every picture the save writes: from the
             // file as the transaction opened it, which the writers compare with.
