@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 const char *const Id3v2FrameReader::MusicBrainzOwner = "http://musicbrainz.org";
@@ -271,14 +272,6 @@ int wholeNumber(const QString &value)
     if (!ok)
         throw Exception::quiet();
     return number;
-}
-
-double gainValue(QString value)
-{
-    value = value.trimmed();
-    if (value.endsWith(QLatin1String(" dB")))
-        value.chop(3);
-    return value.toDouble();
 }
 
 // The items added to the tag from position `from` on keep the frame they were read from.
@@ -534,6 +527,9 @@ void Id3v2FrameReader::addValue(Id3v2ReadState &state, int itemType, int valueKi
         break;
     }
     case Id3v2FrameTable::Flag:
+        // "1" or "0"; another text ("yes") stays the frame it was rather than read as no.
+        if (trimmed != QLatin1String("1") && trimmed != QLatin1String("0"))
+            throw Exception::quiet();
         item.reset(TagItem::create(itemType, nullptr));
         static_cast<BooleanTagItem *>(item.get())->value = trimmed == QLatin1String("1");
         break;
@@ -558,17 +554,27 @@ void Id3v2FrameReader::addValue(Id3v2ReadState &state, int itemType, int valueKi
             throw Exception::quiet();
         return;
     default:
-        // Coded items keep the whole record of their code; an unknown code gives an empty one.
+        // Coded items keep the whole record of their code; a code no table knows stays the text
+        // it was, which an item without a record would write empty.
         if (itemType == TagItemType::Language) {
-            item = std::make_unique<LanguageTagItem>(languageByCode(trimmed));
+            const LanguageInfo language = languageByCode(trimmed);
+            if (language.iso639_2T.isEmpty())
+                throw Exception::quiet();
+            item = std::make_unique<LanguageTagItem>(language);
             break;
         }
         if (itemType == TagItemType::ReleaseCountry) {
-            item = std::make_unique<ReleaseCountryTagItem>(countryByCode(trimmed));
+            const CountryInfo country = countryByCode(trimmed);
+            if (country.iso3166_1_A2.isEmpty())
+                throw Exception::quiet();
+            item = std::make_unique<ReleaseCountryTagItem>(country);
             break;
         }
         if (itemType == TagItemType::Script) {
-            item = std::make_unique<ScriptTagItem>(scriptByCode(trimmed));
+            const ScriptInfo script = scriptByCode(trimmed);
+            if (script.iso15924.isEmpty())
+                throw Exception::quiet();
+            item = std::make_unique<ScriptTagItem>(script);
             break;
         }
         item.reset(TagItem::create(itemType, nullptr));
@@ -761,22 +767,30 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
             originalYear = state.originalReleaseDate;
             originalYear.merge(PartialDateTime(value, dateFormat), false);
         }
+        double *gainField = key == QLatin1String("replaygaintrackgain") ? &volume->trackGain
+            : key == QLatin1String("replaygaintrackpeak")               ? &volume->trackPeak
+            : key == QLatin1String("replaygainalbumgain")               ? &volume->albumGain
+            : key == QLatin1String("replaygainalbumpeak")               ? &volume->albumPeak
+                                                                        : nullptr;
+        double number = 0.0;
         if (originalYear.isValid() && PartialDateTime(value, dateFormat).isValid()) {
             state.originalReleaseDate = originalYear;
-        } else if (key == QLatin1String("replaygaintrackgain")) {
-            volume->trackGain = gainValue(value);
-        } else if (key == QLatin1String("replaygaintrackpeak")) {
-            volume->trackPeak = value.toDouble();
-        } else if (key == QLatin1String("replaygainalbumgain")) {
-            volume->albumGain = gainValue(value);
-        } else if (key == QLatin1String("replaygainalbumpeak")) {
-            volume->albumPeak = value.toDouble();
+        } else if (gainField
+                   && VolumeAdjustmentTagItem::readReplayGain(value, key.endsWith(QLatin1String("gain")),
+                                                              &number)) {
+            *gainField = number;
+        } else if (gainField) {
+            // A text the adjustment cannot hold ("-3,2 dB", a 0) stays as it was until it is set.
+            state.tag->addItem(KeptFieldItem::asKept(new UserDefinedTextTagItem(text, description),
+                                                     TagItemType::VolumeAdjustment, state.tag));
         } else if (row) {
             try {
                 addValue(state, row->itemType, row->value, 0, text);
             } catch (const Exception &) {
-                // A count that is no whole number stays as the text it was.
-                state.tag->addItem(new UserDefinedTextTagItem(text, description));
+                // A count that is no whole number, a code no table knows, stays as the text it
+                // was until that field is set.
+                state.tag->addItem(KeptFieldItem::asKept(new UserDefinedTextTagItem(text, description),
+                                                         row->itemType, state.tag));
             }
         } else {
             state.tag->addItem(new UserDefinedTextTagItem(text, description));
@@ -924,7 +938,10 @@ bool Id3v2FrameReader::relativeVolume(const QByteArray &data, bool *album, doubl
 
 double Id3v2FrameReader::replayGainValue(const QString &key, const QString &text)
 {
-    return key.endsWith(QLatin1String("gain")) ? gainValue(text) : text.trimmed().toDouble();
+    double value = 0.0;
+    if (!VolumeAdjustmentTagItem::readReplayGain(text, key.endsWith(QLatin1String("gain")), &value))
+        return std::numeric_limits<double>::quiet_NaN();
+    return value;
 }
 
 bool Id3v2FrameReader::replayGainText(const QByteArray &data, int *field, double *value)
@@ -939,10 +956,10 @@ bool Id3v2FrameReader::replayGainText(const QByteArray &data, int *field, double
         const auto found = fields.constFind(alphanumericKey(nextString(&frame, codec)));
         if (found == fields.constEnd() || frame.bytesLeft() <= 0)
             return false;
-        const QString text = nextString(&frame, codec).trimmed();
+        const QString text = nextString(&frame, codec);
         *field = *found;
-        *value = (*found == TrackGain || *found == AlbumGain) ? gainValue(text) : text.toDouble();
-        return true;
+        return VolumeAdjustmentTagItem::readReplayGain(text, *found == TrackGain || *found == AlbumGain,
+                                                       value);
     } catch (const Exception &) {
         return false;
     }

@@ -46,10 +46,10 @@ public:
     // channels and the peak; false when it holds no channel.
     static bool relativeVolume(const QByteArray &data, bool *album, double *gain, double *peak);
     // The field and value of a user text frame's data that holds a replay gain value; false
-    // for any other.
+    // for any other, and for one whose text holds no number.
     static bool replayGainText(const QByteArray &data, int *field, double *value);
-    // The value a text of a replay gain or peak user text reads as; key: the alphanumericKey
-    // of its description.
+    // The value a text of a replay gain or peak user text reads as, NaN for one that holds no
+    // number; key: the alphanumericKey of its description.
     static double replayGainValue(const QString &key, const QString &text);
     // The names one value of an artists user text of a tag before 2.4 holds, which writers
     // separate by "/" or "; ": a separator splits it except where the text around it is part of

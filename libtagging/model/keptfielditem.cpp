@@ -5,10 +5,29 @@
 #include "libtagging/model/unknownasfstringtagitem.h"
 #include "libtagging/model/unknownmp4stringtagitem.h"
 #include "libtagging/model/userdefinedtexttagitem.h"
+#include "libtagging/model/volumeadjustmenttagitem.h"
 
 #include <algorithm>
 
 namespace {
+
+// What the tag holds of the field: its texts, and for the volume adjustment, which has none,
+// its four values.
+QStringList fieldTextsOf(const AudioTag *tag, int fieldType)
+{
+    if (fieldType != VolumeAdjustmentTagItem::Type)
+        return tag->itemTexts(fieldType);
+    QStringList texts;
+    for (const TagItem *item : tag->items(fieldType)) {
+        const auto *volume = static_cast<const VolumeAdjustmentTagItem *>(item);
+        texts.append(QStringList{VolumeAdjustmentTagItem::gainText(volume->trackGain),
+                                 VolumeAdjustmentTagItem::peakText(volume->trackPeak),
+                                 VolumeAdjustmentTagItem::gainText(volume->albumGain),
+                                 VolumeAdjustmentTagItem::peakText(volume->albumPeak)}
+                         .join(u' '));
+    }
+    return texts;
+}
 
 // The fields of a text item of each kind kept.
 void copyText(UnknownStringTagItem &to, const UnknownStringTagItem &from)
@@ -56,7 +75,7 @@ public:
         return new Kept(*this, fieldType, fieldTexts, parent);
     }
     bool isOutdatedIn(const AudioTag *tag) const override { return isStale(this, tag); }
-    void noteFieldsOf(const AudioTag *tag) override { fieldTexts = tag->itemTexts(fieldType); }
+    void noteFieldsOf(const AudioTag *tag) override { fieldTexts = fieldTextsOf(tag, fieldType); }
 };
 
 template<class Text>
@@ -69,7 +88,7 @@ TagItem *kept(const TagItem *item, int fieldType, const QStringList &texts)
 
 TagItem *KeptFieldItem::keptBeside(const TagItem *item, int fieldType, const AudioTag *tag)
 {
-    const QStringList texts = tag->itemTexts(fieldType);
+    const QStringList texts = fieldTextsOf(tag, fieldType);
     switch (item->type()) {
     case UnknownId3v2StringTagItem::Type:
         return kept<UnknownId3v2StringTagItem>(item, fieldType, texts);
@@ -100,7 +119,7 @@ bool KeptFieldItem::isStale(const TagItem *item, const AudioTag *tag)
     const auto *kept = dynamic_cast<const KeptFieldItem *>(item);
     if (!kept)
         return false;
-    const QStringList now = tag->itemTexts(kept->fieldType);
+    const QStringList now = fieldTextsOf(tag, kept->fieldType);
     // Values added beside those read leave them standing; one replaced, or a field set that
     // held none, is an edit of the field.
     if (kept->fieldTexts.isEmpty())

@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace {
 
 QString numberText(double value, int decimals)
@@ -44,6 +46,19 @@ double VolumeAdjustmentTagItem::parseValue(const QString &text)
         return number;
     Logger::warning(VolumeAdjustmentNoNumberTextId, {text});
     throw Exception::quiet();
+}
+
+bool VolumeAdjustmentTagItem::readReplayGain(const QString &text, bool gain, double *value)
+{
+    QStringView number = QStringView(text).trimmed();
+    if (gain && number.endsWith(u"dB", Qt::CaseInsensitive))
+        number = number.chopped(2).trimmed();
+    bool ok = false;
+    const double read = number.toDouble(&ok);
+    if (!ok || !std::isfinite(read) || read == 0.0)
+        return false;
+    *value = read;
+    return true;
 }
 
 QString VolumeAdjustmentTagItem::gainText(double gain)

@@ -75,16 +75,6 @@ struct ReadState {
     QStringList artists;
 };
 
-double numberOf(QString text, bool gain)
-{
-    text = text.trimmed();
-    if (gain && text.endsWith(QLatin1String(" dB")))
-        text.chop(3);
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
-}
-
 // The text under its key as a user's field; one kept beside a field of the item type given.
 void addUserDefined(ReadState &state, const QString &key, const QString &value, int contentType,
                     int fieldType = 0)
@@ -123,10 +113,14 @@ void mapTextValue(ReadState &state, const QString &normalisedKey, const QString 
         case Lyrics:
             state.tag->addItem(new LyricsTagItem(value, QString(), state.local));
             break;
-        case PartOfCompilation:
-            state.tag->addItem(
-                new PartOfCompilationTagItem(value.trimmed() == QLatin1String("1"), state.local));
+        case PartOfCompilation: {
+            // "1" or "0"; another text ("yes") is kept as it is rather than read as no.
+            const QString flag = value.trimmed();
+            if (flag != QLatin1String("1") && flag != QLatin1String("0"))
+                throw Exception::quiet();
+            state.tag->addItem(new PartOfCompilationTagItem(flag == QLatin1String("1"), state.local));
             break;
+        }
         // Text that is no number ("A1", "Side B") is kept under its key as it stands.
         case DiscNumber:
             if (!state.tag->addNumberPair(value, DiscNumber, DiscCount))
@@ -184,16 +178,22 @@ void mapTextValue(ReadState &state, const QString &normalisedKey, const QString 
             state.tag->addItem(new ArtworkTagItem(state.stream->name(), fromNativeSeparators(value),
                                                   ArtworkTagItem::FrontCover, QString(), state.local));
             break;
-        case VolumeAdjustment:
+        case VolumeAdjustment: {
+            // A text the adjustment cannot hold ("-3,2 dB", a 0) is kept under its key as it stands.
+            double number = 0.0;
+            if (!VolumeAdjustmentTagItem::readReplayGain(value, normalisedKey.endsWith(QLatin1String("gain")),
+                                                         &number))
+                throw Exception::quiet();
             if (normalisedKey == QLatin1String("replaygainalbumgain"))
-                state.volume->albumGain = numberOf(value, true);
+                state.volume->albumGain = number;
             else if (normalisedKey == QLatin1String("replaygainalbumpeak"))
-                state.volume->albumPeak = numberOf(value, false);
+                state.volume->albumPeak = number;
             else if (normalisedKey == QLatin1String("replaygaintrackgain"))
-                state.volume->trackGain = numberOf(value, true);
+                state.volume->trackGain = number;
             else
-                state.volume->trackPeak = numberOf(value, false);
+                state.volume->trackPeak = number;
             break;
+        }
         default: {
             TagItem *item = TagItem::create(row->itemType, state.local);
             auto *text = dynamic_cast<StringTagItem *>(item);

@@ -445,9 +445,14 @@ void readField(const QString &key, const QString &value, IoStream *stream, Audio
         tag->addItem(item);
         break;
     }
-    case Boolean:
-        tag->addItem(new PartOfCompilationTagItem(value.trimmed() == QLatin1String("1")));
+    case Boolean: {
+        // "1" or "0"; another text ("yes") is kept as it is rather than read as no.
+        const QString flag = value.trimmed();
+        if (flag != QLatin1String("1") && flag != QLatin1String("0"))
+            throwSilently();
+        tag->addItem(new PartOfCompilationTagItem(flag == QLatin1String("1")));
         break;
+    }
     case Rating:
         // Ratings on other scales are kept as they are rather than dropped.
         if (!readWholeNumber(value, &number) || number < 1 || number > 5)
@@ -455,11 +460,10 @@ void readField(const QString &key, const QString &value, IoStream *stream, Audio
         tag->addItem(new RatingTagItem((number - 1) * 0.25));
         break;
     case ReplayGain: {
-        QString text = value;
-        const bool gain = key.endsWith(QLatin1String("gain"));
-        if (gain && text.endsWith(QLatin1String(" dB")))
-            text.chop(3);
-        const double amount = text.toDouble();
+        // A text the adjustment cannot hold ("-3,2 dB", a 0, which it holds as none) is kept as it is.
+        double amount = 0.0;
+        if (!VolumeAdjustmentTagItem::readReplayGain(value, key.endsWith(QLatin1String("gain")), &amount))
+            throwSilently();
         if (key == QLatin1String("replaygainalbumgain"))
             collectors.albumGain = amount;
         else if (key == QLatin1String("replaygainalbumpeak"))
@@ -657,7 +661,10 @@ void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemT
             // its name is set: the value set replaces every field of the name.
             const QString key = alphanumericKey(description);
             const VorbisCommentFieldRow *named = VorbisCommentFieldTable::rowForKey(key);
-            if (named && named->conversion != UserDefined && named->keys.contains(key)
+            // A replay gain text stays beside the other values of the adjustment until an edit
+            // of the adjustment outdates it (KeptFieldItem).
+            if (named && named->conversion != UserDefined && named->conversion != ReplayGain
+                && named->keys.contains(key)
                 && stored.values(named->itemType).contains(item->toString())
                 && setsNewValues(named->itemType, tag, stored))
                 continue;

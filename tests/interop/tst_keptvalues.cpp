@@ -8,11 +8,15 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/volumeadjustmenttagitem.h"
 #include "support_interop.h"
 
 #include "shared/support_skip.h"
 
 #include <QHashSeed>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 using namespace interop;
@@ -175,6 +179,59 @@ private:
         return path;
     }
 
+    // Sets the field as a user would: track 3, disc 2, the date 1970, the genre Jazz, a
+    // compilation, English; the volume adjustment, which no editor shows, to a track gain of
+    // -5 dB and a peak of 0.5.
+    static void setField(AudioTag *tag, int type)
+    {
+        using namespace TagItemType;
+        if (type == VolumeAdjustment) {
+            tag->setItems(type, {new VolumeAdjustmentTagItem(-5.0, 0.5, 0.0, 0.0)});
+            return;
+        }
+        const QHash<int, QVariant> values{{TrackNumber, 3},          {DiscNumber, 2},
+                                          {ReleaseDate, 1970},       {Genre, QStringLiteral("Jazz")},
+                                          {PartOfCompilation, true}, {Language, QStringLiteral("eng")}};
+        QVERIFY(tag->setItemValue(type, values.value(type)) >= 0);
+    }
+
+    // The track and date texts ffprobe and exiftool show of the file, as "track=..." and
+    // "date=...", each once, sorted; exiftool's ID3v1 group, which shows that tag alone, and its
+    // composite values are left out.
+    static QStringList shownNumbers(const QString &path)
+    {
+        QStringList shown;
+        const auto add = [&shown](const QString &field, const QString &text) {
+            if (!shown.contains(field + u'=' + text))
+                shown.append(field + u'=' + text);
+        };
+        const ProbeResult probe = ffprobe(path);
+        for (auto it = probe.tags.cbegin(); it != probe.tags.cend(); ++it) {
+            if (it.key() == u"track")
+                add(QStringLiteral("track"), it.value());
+            else if (it.key() == u"date" || it.key() == u"year")
+                add(QStringLiteral("date"), it.value());
+        }
+        QByteArray out;
+        if (!run(QStringLiteral("exiftool"), {"-j", "-G1", "-a", path}, &out))
+            return {QStringLiteral("<exiftool failed>")};
+        const QStringList tracks{"Track", "TrackNumber"};
+        const QStringList dates{"Year", "Date", "RecordingTime", "ContentCreateDate"};
+        const QJsonObject fields = QJsonDocument::fromJson(out).array().first().toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            const QString group = it.key().section(u':', 0, 0);
+            const QString field = it.key().section(u':', 1);
+            if (group == u"ID3v1" || group == u"Composite")
+                continue;
+            if (tracks.contains(field))
+                add(QStringLiteral("track"), it.value().toVariant().toString());
+            else if (dates.contains(field))
+                add(QStringLiteral("date"), it.value().toVariant().toString());
+        }
+        shown.sort();
+        return shown;
+    }
+
     static QStringList dump(const QString &path, const QString &kind)
     {
         QByteArray out;
@@ -188,6 +245,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // Language codes are looked up in the tables of the core package, as the program does.
+        QVERIFY(QResource::registerResource(QCoreApplication::applicationDirPath() + "/libcore.rcc",
+                                            QStringLiteral(":/libcore")));
         m_png = m_dir.filePath(QStringLiteral("picture.png"));
         m_jpeg = m_dir.filePath(QStringLiteral("picture.jpg"));
         QFile png(m_png);
@@ -446,14 +506,20 @@ private Q_SLOTS:
     }
 
     // Values the fields cannot take (a vinyl side's track "A1", a disc "Side B", a date
-    // "circa 1970"), as other taggers leave them: a save of the genre alone keeps each as it
-    // was, and a save that sets those fields writes the values set in their place.
+    // "circa 1970", a replay gain with a decimal comma, a compilation flag "yes"), as other
+    // taggers leave them: a save of the genre alone keeps each as it was, and a save that sets
+    // those fields writes the values set in their place.
     void unparsableValuesKept_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("script");
         // The texts the file holds, as mutagen (or, for RIFF INFO, ffprobe) reads them.
         QTest::addColumn<QStringList>("texts");
+        // The fields the second save sets (see setField), and a text it writes.
+        QTest::addColumn<QList<int>>("fields");
+        QTest::addColumn<QString>("written");
+        using namespace TagItemType;
+        const QList<int> numbers{TrackNumber, DiscNumber, ReleaseDate};
 
         const QStringList all{"A1", "Side B", "circa 1970"};
         const QString id3 = "t.add(TRCK(encoding=3, text=['A1']))\n"
@@ -464,36 +530,37 @@ private Q_SLOTS:
               "f.save(v2_version=4)\n"
               "d = open(sys.argv[1], 'rb').read().replace(b'1970-01-01', b'circa 1970', 1)\n"
               "open(sys.argv[1], 'wb').write(d)\n";
-        QTest::newRow("MP3, ID3v2.4") << "odd24.mp3" << id3v24 << all;
+        QTest::newRow("MP3, ID3v2.4") << "odd24.mp3" << id3v24 << all << numbers << "1970";
         const QString id3v23 = id3 + "t.add(TYER(encoding=1, text=['circa 1970']))\nf.save(v2_version=3)\n";
-        QTest::newRow("MP3, ID3v2.3") << "odd23.mp3" << id3v23 << all;
+        QTest::newRow("MP3, ID3v2.3") << "odd23.mp3" << id3v23 << all << numbers << "1970";
         // Saved as version 2.3, as the format's tag is written.
-        QTest::newRow("WAV, ID3 chunk") << "odd.wav" << id3v23 << all;
-        QTest::newRow("AIFF, ID3 chunk") << "odd.aiff" << id3v24 << all;
+        QTest::newRow("WAV, ID3 chunk") << "odd.wav" << id3v23 << all << numbers << "1970";
+        QTest::newRow("AIFF, ID3 chunk") << "odd.aiff" << id3v24 << all << numbers << "1970";
         const QString vorbis = "t['TRACKNUMBER'] = 'A1'\n"
                                "t['DISCNUMBER'] = 'Side B'\n"
                                "t['DATE'] = 'circa 1970'\n"
                                "f.save()\n";
-        QTest::newRow("FLAC") << "odd.flac" << vorbis << all;
-        QTest::newRow("Ogg Vorbis") << "odd.ogg" << vorbis << all;
+        QTest::newRow("FLAC") << "odd.flac" << vorbis << all << numbers << "1970";
+        QTest::newRow("Ogg Vorbis") << "odd.ogg" << vorbis << all << numbers << "1970";
         QTest::newRow("WavPack, APE") << "odd.wv"
                                       << "t['Track'] = 'A1'\n"
                                          "t['Disc'] = 'Side B'\n"
                                          "t['Year'] = 'circa 1970'\n"
                                          "f.save()\n"
-                                      << all;
-        QTest::newRow("M4A, date and free-form track") << "odd.m4a"
-                                                       << "t['\\xa9day'] = ['circa 1970']\n"
-                                                          "t['----:com.apple.iTunes:TRACKNUMBER'] = "
-                                                          "[MP4FreeForm(b'A1')]\n"
-                                                          "f.save()\n"
-                                                       << QStringList{"A1", "circa 1970"};
+                                      << all << numbers << "1970";
+        QTest::newRow("M4A, date and free-form track")
+            << "odd.m4a"
+            << "t['\\xa9day'] = ['circa 1970']\n"
+               "t['----:com.apple.iTunes:TRACKNUMBER'] = "
+               "[MP4FreeForm(b'A1')]\n"
+               "f.save()\n"
+            << QStringList{"A1", "circa 1970"} << numbers << "1970";
         QTest::newRow("WMA") << "odd.wma"
                              << "t['WM/TrackNumber'] = ['A1']\n"
                                 "t['WM/PartOfSet'] = ['Side B']\n"
                                 "t['WM/Year'] = ['circa 1970']\n"
                                 "f.save()\n"
-                             << all;
+                             << all << numbers << "1970";
         // Mutagen writes no INFO list: it is put in by hand.
         QTest::newRow("WAV, RIFF INFO")
             << "odd-info.wav"
@@ -504,7 +571,48 @@ private Q_SLOTS:
                "d = open(sys.argv[1], 'rb').read() + b'LIST' + struct.pack('<I', len(info)) + info\n"
                "d = d[:4] + struct.pack('<I', len(d) - 8) + d[8:]\n"
                "open(sys.argv[1], 'wb').write(d)\n"
-            << QStringList{"A1", "circa 1970"};
+            << QStringList{"A1", "circa 1970"} << numbers << "1970";
+
+        // Replay gain texts that hold no number, or 0 (which the adjustment holds as none), a
+        // compilation flag and a language that are no codes. MP4 and WMA keep such texts under
+        // names of their own, which no adjustment is written to.
+        const QStringList odd{"-3,2 dB", "x", "0.00 dB", "yes", "xx"};
+        const QList<int> parsed{VolumeAdjustment, PartOfCompilation, Language};
+        const QString gains = "t.add(TXXX(encoding=3, desc='REPLAYGAIN_TRACK_GAIN', text=['-3,2 dB']))\n"
+                              "t.add(TXXX(encoding=3, desc='REPLAYGAIN_TRACK_PEAK', text=['x']))\n"
+                              "t.add(TXXX(encoding=3, desc='REPLAYGAIN_ALBUM_GAIN', text=['0.00 dB']))\n"
+                              "t.add(TCMP(encoding=3, text=['yes']))\n"
+                              "t.add(TLAN(encoding=3, text=['xx']))\n";
+        QTest::newRow("MP3, ID3v2.4: replay gain, compilation, language")
+            << "gain24.mp3" << gains + "f.save(v2_version=4)\n"
+            << odd << parsed << "-5.00 dB";
+        QTest::newRow("MP3, ID3v2.3: replay gain, compilation, language")
+            << "gain23.mp3" << gains + "f.save(v2_version=3)\n"
+            << odd << parsed << "-5.00 dB";
+        QTest::newRow("AIFF, ID3 chunk: replay gain, compilation, language")
+            << "gain.aiff" << gains + "f.save(v2_version=3)\n"
+            << odd << parsed << "-5.00 dB";
+        const QString vorbisGains = "t['REPLAYGAIN_TRACK_GAIN'] = '-3,2 dB'\n"
+                                    "t['REPLAYGAIN_TRACK_PEAK'] = 'x'\n"
+                                    "t['REPLAYGAIN_ALBUM_GAIN'] = '0.00 dB'\n"
+                                    "t['COMPILATION'] = 'yes'\n"
+                                    "t['LANGUAGE'] = 'xx'\n"
+                                    "f.save()\n";
+        QTest::newRow("FLAC: replay gain, compilation, language")
+            << "gain.flac" << vorbisGains << odd << parsed << "-5.00 dB";
+        QTest::newRow("Ogg Vorbis: replay gain, compilation, language")
+            << "gain.ogg" << vorbisGains << odd << parsed << "-5.00 dB";
+        QTest::newRow("Opus: replay gain, compilation, language")
+            << "gain.opus" << vorbisGains << odd << parsed << "-5.00 dB";
+        QTest::newRow("WavPack, APE: replay gain, compilation, language")
+            << "gain.wv"
+            << "t['REPLAYGAIN_TRACK_GAIN'] = '-3,2 dB'\n"
+               "t['REPLAYGAIN_TRACK_PEAK'] = 'x'\n"
+               "t['REPLAYGAIN_ALBUM_GAIN'] = '0.00 dB'\n"
+               "t['Compilation'] = 'yes'\n"
+               "t['Language'] = 'xx'\n"
+               "f.save()\n"
+            << odd << parsed << "-5.00 dB";
     }
 
     void unparsableValuesKept()
@@ -512,9 +620,11 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, script);
         QFETCH(QStringList, texts);
+        QFETCH(QList<int>, fields);
+        QFETCH(QString, written);
         if (const QString missing = missingTool(name); !missing.isEmpty())
             MELO_SKIP_TOOL(missing);
-        const QString path = makeFile(name, "from mutagen.id3 import TPOS, TYER\n" + script);
+        const QString path = makeFile(name, "from mutagen.id3 import TPOS, TYER, TCMP, TLAN\n" + script);
         QVERIFY(!path.isEmpty());
         // Every text another reader finds in the file.
         const auto stored = [&] {
@@ -529,16 +639,16 @@ private Q_SLOTS:
             QVERIFY2(stored().contains(text),
                      qPrintable(text + QStringLiteral(" was not written by the test")));
 
-        const auto save = [&](const QList<std::pair<int, QVariant>> &values) {
+        const auto save = [&](const QList<int> &types) {
             AudioFile file(path);
             file.readTags(0, true);
             QVERIFY(file.tag(0));
             QVERIFY(file.isReadWhole());
-            for (const auto &[type, value] : values)
-                QVERIFY(file.tag(0)->setItemValue(type, value) >= 0);
+            for (const int type : types)
+                setField(file.tag(0), type);
             file.writeTags(0);
         };
-        save({{int(TagItemType::Genre), QStringLiteral("Jazz")}});
+        save({TagItemType::Genre});
         QStringList found = stored();
         // Neither reads a year frame that holds no year from a WAV file's ID3 chunk: there it
         // is looked for in the bytes, in either text encoding of version 2.3.
@@ -550,14 +660,12 @@ private Q_SLOTS:
         }
         QVERIFY2(found.contains(u"Jazz"), qPrintable(found.join(u'|')));
 
-        save({{int(TagItemType::TrackNumber), 3},
-              {int(TagItemType::DiscNumber), 2},
-              {int(TagItemType::ReleaseDate), 1970}});
+        save(fields);
         found = stored();
         for (const QString &text : std::as_const(texts))
             QVERIFY2(!found.contains(text),
                      qPrintable(text + QStringLiteral(" stays beside the value set: ") + found.join(u'|')));
-        QVERIFY2(found.contains(u"1970"), qPrintable(found.join(u'|')));
+        QVERIFY2(found.contains(written), qPrintable(found.join(u'|')));
     }
 };
 

@@ -329,6 +329,29 @@ private Q_SLOTS:
             << QStringList{"TXXX:REPLAYGAIN_TRACK_GAIN=+1.10 dB", "TXXX:REPLAYGAIN_TRACK_PEAK=0.98",
                            "TXXX:replaygain_album_gain=-1.020000 dB"}
             << QStringList{};
+        // Replay gain texts that hold no number stay as they were read, from the ID3v2 tag and
+        // from an APE tag whose values move into it.
+        QTest::newRow("ID3v2.3: replay gain texts that do not parse")
+            << "oddgain.mp3"
+            << QStringList{"mutagen",
+                           "t.add(TXXX(encoding=1, desc='REPLAYGAIN_TRACK_GAIN', text=['-3,2 dB']))\n"
+                           "t.add(TXXX(encoding=1, desc='REPLAYGAIN_TRACK_PEAK', text=['x']))\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"}
+            << true << 3 << genre
+            << QStringList{"TXXX:REPLAYGAIN_TRACK_PEAK=x", "TXXX:REPLAYGAIN_TRACK_GAIN=-3,2 dB"}
+            << QStringList{};
+        QTest::newRow("MP3 with an APE tag's replay gain that does not parse: it moves into ID3v2 as read")
+            << "apegain.mp3"
+            << QStringList{"mutagen",
+                           "from mutagen.apev2 import APEv2\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"
+                           "a = APEv2()\n"
+                           "a['REPLAYGAIN_TRACK_GAIN'] = '-3,2 dB'\n"
+                           "a['REPLAYGAIN_ALBUM_GAIN'] = '-1.10 dB'\n"
+                           "a.save(sys.argv[1])\n"}
+            << true << 3 << genre
+            << QStringList{"TXXX:REPLAYGAIN_TRACK_GAIN=-3,2 dB", "TXXX:REPLAYGAIN_ALBUM_GAIN=-1.10 dB"}
+            << QStringList{};
         // An MP3 file's APE tag goes at the first save; its values, mp3gain's among them, move
         // into ID3v2 user texts, the gains in the texts they were read in.
         QTest::newRow("MP3 with mp3gain's APE tag: its values move into ID3v2 as read")

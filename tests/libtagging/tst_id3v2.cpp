@@ -979,8 +979,9 @@ private Q_SLOTS:
         QTest::newRow("slash splits a language in 2.3 only")
             << tagBytes(3, frame23("TLAN", text("eng/deu")) + frame23("TPE1", text("AC/DC"))) << 3
             << QStringList{"55:English", "55:German", "11:AC/DC"};
+        // Whole, the text is no code: it stays the frame it was.
         QTest::newRow("no split when 2.4 is written")
-            << tagBytes(3, frame23("TLAN", text("eng/deu"))) << 4 << QStringList{"55:"};
+            << tagBytes(3, frame23("TLAN", text("eng/deu"))) << 4 << QStringList{"113:eng/deu"};
         QTest::newRow("BPM that is no whole number kept as text")
             << tagBytes(3, frame23("TBPM", text("128.5")) + frame23("TBPM", text("120"))) << 4
             << QStringList{"113:128.5", "19:120"};

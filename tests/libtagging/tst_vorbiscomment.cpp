@@ -121,7 +121,11 @@ private Q_SLOTS:
         row("bpm with a fraction kept", {"BPM=128.5"}, {"BPM=128.5"});
         row("bpm that is no number kept", {"BPM=fast"}, {"BPM=fast"});
         row("compilation", {"COMPILATION=1"}, {"COMPILATION=1"});
-        row("compilation other text", {"COMPILATION=yes"}, {"COMPILATION=0"});
+        row("compilation no", {"COMPILATION=0"}, {"COMPILATION=0"});
+        row("compilation other text kept", {"COMPILATION=yes"}, {"COMPILATION=yes"});
+        row("replay gain that is no number kept",
+            {"REPLAYGAIN_TRACK_GAIN=-3,2 dB", "REPLAYGAIN_TRACK_PEAK=x"},
+            {"REPLAYGAIN_TRACK_GAIN=-3,2 dB", "REPLAYGAIN_TRACK_PEAK=x"});
         row("date parts", {"DATE=2004-05-06T12:30", "ORIGINALYEAR=1999"},
             {"ORIGINALDATE=1999", "DATE=2004-05-06 12:30"});
         row("rating", {"RATING=3"}, {"RATING=3"});
@@ -130,7 +134,9 @@ private Q_SLOTS:
         row("rating out of range kept", {"RATING=0", "rating=abc"}, {"RATING=0", "rating=abc"});
         row("replay gain", {"REPLAYGAIN_TRACK_GAIN=-7.03 dB", "REPLAYGAIN_TRACK_PEAK=0.988831"},
             {"REPLAYGAIN_TRACK_GAIN=-7.03 dB", "REPLAYGAIN_TRACK_PEAK=0.988831"});
-        row("zero replay gain adds nothing", {"REPLAYGAIN_ALBUM_GAIN=0.00 dB"}, {});
+        // 0 stands for no value in the item: the text stays as it was.
+        row("zero replay gain kept as its text", {"REPLAYGAIN_ALBUM_GAIN=0.00 dB"},
+            {"REPLAYGAIN_ALBUM_GAIN=0.00 dB"});
         row("performers", {"PERFORMER=John (guitar)", "PERFORMER=Jane"},
             {"PERFORMER=John (guitar)", "PERFORMER=Jane"});
         row("performer name with placeholder", {"PERFORMER=A %2 B (%1 vocals)"},
