@@ -317,27 +317,25 @@ int textFormKind(const QString &frameId, const Id3v2Settings *settings)
     return row ? row->value : (dateParts.contains(frameId) ? int(Id3v2FrameTable::Number) : -1);
 }
 
-// Whether two texts of a frame read as the same value: "01/12" as "1/12", " 7" as "7",
-// "2011-06-27T07:00:00Z" as "2011-06-27T07:00:00", "(17)" as "Rock".
+// Whether two texts of a frame read as the same value: "01/12" as "1/12", "1/" as "1", " 7"
+// as "7", "2011-06-27T07:00:00Z" as "2011-06-27T07:00:00", "(17)" as "Rock".
 bool readAlike(const QString &frameId, const QString &a, const QString &b, const Id3v2Settings *settings)
 {
     const int kind = textFormKind(frameId, settings);
-    const auto numbers = [](const QString &text, QList<int> *values) {
-        for (const QString &part : text.split(QLatin1Char('/'))) {
-            bool ok = false;
-            values->append(part.trimmed().toInt(&ok, 10));
-            if (!ok)
-                return false;
-        }
-        return true;
-    };
     switch (kind) {
-    case Id3v2FrameTable::Number:
+    case Id3v2FrameTable::Number: {
+        bool okA = false;
+        bool okB = false;
+        return a.trimmed().toInt(&okA, 10) == b.trimmed().toInt(&okB, 10) && okA && okB;
+    }
     case Id3v2FrameTable::NumberPair: {
-        QList<int> x;
-        QList<int> y;
-        return numbers(a, &x) && numbers(b, &y) && x == y
-            && (kind == Id3v2FrameTable::NumberPair || x.size() == 1);
+        // As reading takes them: a number and a count, either side of the slash may be empty.
+        using namespace TagItemType;
+        AudioTag x;
+        AudioTag y;
+        return x.addNumberPair(a, TrackNumber, TrackCount) && y.addNumberPair(b, TrackNumber, TrackCount)
+            && x.itemTexts(TrackNumber) == y.itemTexts(TrackNumber)
+            && x.itemTexts(TrackCount) == y.itemTexts(TrackCount);
     }
     case Id3v2FrameTable::Date: {
         static const QString format = QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz");

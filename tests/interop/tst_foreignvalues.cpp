@@ -203,6 +203,11 @@ private Q_SLOTS:
             << "t['Title'] = ['Released Title']\nt['title'] = ['Working Title']\nf.save()\n"
             << QStringList{"Title=Unicode:Released Title", "title=Unicode:Working Title"}
             << QStringList{"Title=Unicode:Working Title", "title=Unicode:Released Title"};
+        // A disc without its count, as another tagger left it, stays in that text.
+        QTest::newRow("AIFF, ID3 chunk: a disc with an empty count")
+            << "disc.aiff"
+            << "from mutagen.id3 import TPOS\nt.add(TPOS(encoding=3, text=['1/']))\nf.save(v2_version=3)\n"
+            << QStringList{"PartOfSet=text:1/"} << QStringList();
         QTest::newRow("AIFF: an annotation alone")
             << "annotation.aiff" << "add_chunk(sys.argv[1], b'ANNO', b'An annotation ')\n"
             << QStringList{"Annotation=text:An annotation "} << QStringList{"Comment", "CommentTime"};

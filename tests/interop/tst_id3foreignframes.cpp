@@ -164,6 +164,26 @@ private Q_SLOTS:
                            "RVA2:album=RVA2(desc='album', channel=1, gain=-7.0, peak=0.9500122074736339)",
                            "RVA2:track=RVA2(desc='track', channel=1, gain=-6.5, peak=0.8999938969034673)",
                            "TXXX:REPLAYGAIN_TRACK_GAIN=TXXX(desc='REPLAYGAIN_TRACK_GAIN', text=['-6.5 dB'])"};
+        // Texts the fields cannot take stay as read: a replay gain with a decimal comma, a peak
+        // that is no number, a gain of 0 (none to the adjustment), a compilation flag and a
+        // language that are no codes.
+        QTest::newRow("replay gain, compilation and language that do not parse")
+            << "t.add(F['TXXX'](encoding=3, desc='REPLAYGAIN_TRACK_GAIN', text=['-3,2 dB']))\n"
+               "t.add(F['TXXX'](encoding=3, desc='REPLAYGAIN_TRACK_PEAK', text=['x']))\n"
+               "t.add(F['TXXX'](encoding=3, desc='REPLAYGAIN_ALBUM_GAIN', text=['0.00 dB']))\n"
+               "t.add(F['TCMP'](encoding=3, text=['yes']))\n"
+               "t.add(F['TLAN'](encoding=3, text=['xx']))\n"
+            << QStringList{version,
+                           album,
+                           "TCMP=TCMP(text=['yes'])",
+                           "TLAN=TLAN(text=['xx'])",
+                           "TXXX:REPLAYGAIN_ALBUM_GAIN=TXXX(desc='REPLAYGAIN_ALBUM_GAIN', text=['0.00 dB'])",
+                           "TXXX:REPLAYGAIN_TRACK_GAIN=TXXX(desc='REPLAYGAIN_TRACK_GAIN', text=['-3,2 dB'])",
+                           "TXXX:REPLAYGAIN_TRACK_PEAK=TXXX(desc='REPLAYGAIN_TRACK_PEAK', text=['x'])"};
+        // A disc without its count reads as that disc, and stays in the text it was read in.
+        QTest::newRow("disc with an empty count")
+            << "t.add(F['TPOS'](encoding=3, text=['1/']))\n"
+            << QStringList{version, album, "TPOS=TPOS(text=['1/'])"};
         QTest::newRow("time stamp units")
             << "t.add(F['ETCO'](format=2, events=[(3, 1000), (4, 25000)]))\n"
                "t.add(F['SYLT'](encoding=3, lang='eng', format=1, type=1, desc='', text=[('a', 10), ('b', "
