@@ -13,6 +13,7 @@
 #include "libtagging/model/padding.h"
 #include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/taggingsettings.h"
+#include "libtagging/model/unchangedfields.h"
 
 #include <QHash>
 #include <QSet>
@@ -608,6 +609,8 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
         settings = &TaggingSettings::defaults();
 
     QObject local;
+    // A number or date nobody changed holds what the attributes held of it.
+    tag = UnchangedFields::withHeldNumbers(tag, TagType::Asf, &local);
     stream->seek(0);
     QList<AsfObject *> objects = parseFile(stream, &local);
     checkHeader(stream, objects);

@@ -179,6 +179,7 @@ void Id3v1TagIo::render(IoStream *out, const AudioTag *tag, const TaggingSetting
 {
     // Each field holds one value: of one nobody changed, the one this tag held.
     QObject scratch;
+    tag = UnchangedFields::withHeldNumbers(tag, TagType::Id3v1, &scratch);
     tag = UnchangedFields::withStoredValuesFirst(tag, TagType::Id3v1,
                                                  {TitleTagItem::Type, ArtistTagItem::Type, AlbumTagItem::Type,
                                                   ReleaseDateTagItem::Type, CommentTagItem::Type,

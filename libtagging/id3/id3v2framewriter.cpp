@@ -376,11 +376,18 @@ QStringList textsAsRead(const QList<QHash<QString, QStringList>> *versions, cons
     return texts;
 }
 
-void renderTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QStringList &shownTexts,
+void renderTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QStringList &valueTexts,
                      const Id3v2Settings *settings, const TextForms *forms = nullptr)
 {
-    if (shownTexts.isEmpty())
+    if (valueTexts.isEmpty())
         return;
+    QStringList shownTexts = valueTexts;
+    if (forms && forms->kept) {
+        if (const auto it = forms->kept->constFind(frameId); it != forms->kept->cend()) {
+            shownTexts += *it;
+            forms->kept->erase(it);
+        }
+    }
     if (forms && forms->own) {
         // A frame written twice is no one text list to compare with.
         if (forms->own->contains(frameId))
@@ -547,6 +554,15 @@ QByteArray Id3v2FrameWriter::renderFrames(qsizetype offset, qint64 capacity)
     QVarLengthArray<int, 32> types(m_tag->itemTypes().cbegin(), m_tag->itemTypes().cend());
     std::sort(types.begin(), types.end());
     types.erase(std::unique(types.begin(), types.end()), types.end());
+    // The values of one text frame go back into one frame, as they were read (a URL frame holds
+    // one address); a frame of the same id that a field writes takes them in.
+    m_keptTexts.clear();
+    for (const TagItem *item : m_tag->items(TagItemType::UnknownId3v2String)) {
+        // A frame beside a field the user has given other values would show the old one.
+        const QString &id = static_cast<const UnknownId3v2StringTagItem *>(item)->name;
+        if (!id.startsWith(u'W') && !KeptFieldItem::isStale(item, m_tag))
+            m_keptTexts[id].append(item->toString());
+    }
     for (const int type : std::as_const(types)) {
         try {
             writeItemType(type, m_tag->items(type));
@@ -759,26 +775,23 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         return;
     }
     case UnknownId3v2String: {
-        // The values of one text frame go back into one frame, as they were read. A URL frame
-        // has no encoding byte (written as text, the address would gain one) and holds one
-        // address.
+        // The text frames a field's frame did not take in (see renderFrames), in the order of
+        // their first values. A URL frame has no encoding byte (written as text, the address
+        // would gain one) and holds one address.
         QStringList textIds;
-        QHash<QString, QList<TagItem *>> textItems;
         for (TagItem *item : items) {
-            // A frame beside a field the user has given other values would show the old one.
             if (KeptFieldItem::isStale(item, m_tag))
                 continue;
             const QString id = static_cast<const UnknownId3v2StringTagItem *>(item)->name;
-            if (id.startsWith(u'W')) {
+            if (id.startsWith(u'W'))
                 renderUrlFrame(m_frames, m_out, id, item->toString(), m_s);
-                continue;
-            }
-            if (!textItems.contains(id))
+            else if (!textIds.contains(id))
                 textIds.append(id);
-            textItems[id].append(item);
         }
-        for (const QString &id : std::as_const(textIds))
-            renderItemsTextFrame(m_frames, m_out, id, textItems.value(id), m_s, &m_forms);
+        for (const QString &id : std::as_const(textIds)) {
+            if (m_keptTexts.contains(id))
+                renderTextFrame(m_frames, m_out, id, m_keptTexts.take(id), m_s, &m_forms);
+        }
         return;
     }
     case EncodingDate:
@@ -1064,10 +1077,10 @@ void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
         renderTextFrame(m_frames, m_out, QStringLiteral("TYER"), {fourDigits(date.year())}, m_s, &m_forms);
     if (date.month() >= 0 && date.day() >= 0)
         renderTextFrame(m_frames, m_out, QStringLiteral("TDAT"),
-                        {twoDigits(date.day()) + twoDigits(date.month())}, m_s);
+                        {twoDigits(date.day()) + twoDigits(date.month())}, m_s, &m_keptOnly);
     if (date.hour() >= 0 && date.minute() >= 0)
         renderTextFrame(m_frames, m_out, QStringLiteral("TIME"),
-                        {twoDigits(date.hour()) + twoDigits(date.minute())}, m_s);
+                        {twoDigits(date.hour()) + twoDigits(date.minute())}, m_s, &m_keptOnly);
     if (dates.size() > 1 || !yearFramesHold(date))
         renderDateFrame(m_frames, m_out, QStringLiteral("TDRC"), date.year() >= 0 ? dates : dates.mid(1), m_s,
                         &m_forms);

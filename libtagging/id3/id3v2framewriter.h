@@ -48,12 +48,13 @@ public:
     // just these needs no keeping: a later write makes them again.
     QHash<QString, QStringList> ownTexts() const;
 
-    // The versions of stored texts a frame keeps the form of, and where the texts the writer
-    // made itself are noted.
+    // The versions of stored texts a frame keeps the form of, where the texts the writer made
+    // itself are noted, and the texts of frames kept as read that a frame of their id takes in.
     struct TextForms {
         const QList<QHash<QString, QStringList>> *versions = nullptr;
         QHash<QString, QStringList> *own = nullptr;
         QSet<QString> *repeated = nullptr;
+        QHash<QString, QStringList> *kept = nullptr;
     };
 
 private:
@@ -96,5 +97,9 @@ private:
     QList<QHash<QString, QStringList>> m_storedTexts;
     QHash<QString, QStringList> m_ownTexts;
     QSet<QString> m_repeatedFrames;
-    const TextForms m_forms{&m_storedTexts, &m_ownTexts, &m_repeatedFrames};
+    // The texts of the text frames kept as read, by id, until a frame of that id is written:
+    // it holds them behind its own values, so that no id is written twice.
+    QHash<QString, QStringList> m_keptTexts;
+    const TextForms m_forms{&m_storedTexts, &m_ownTexts, &m_repeatedFrames, &m_keptTexts};
+    const TextForms m_keptOnly{nullptr, nullptr, nullptr, &m_keptTexts};
 };

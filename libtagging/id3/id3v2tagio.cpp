@@ -27,6 +27,7 @@
 #include "libtagging/model/readdamage.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
+#include "libtagging/model/unchangedfields.h"
 #include "libtagging/model/unknownid3v2datatagitem.h"
 #include "libtagging/model/volumeadjustmenttagitem.h"
 #include "libcore/text/utf16betextcodec.h"
@@ -1087,6 +1088,9 @@ QList<QByteArray> Id3v2TagIo::renderParts(IoStream *named, const AudioTag *tag, 
     if (!s.isValidTextEncoding())
         throw Exception(InvalidTextEncoding, {s.textEncoding});
 
+    // A number or date nobody changed keeps the frames this tag held of it.
+    QObject local;
+    tag = UnchangedFields::withHeldNumbers(tag, TagType::Id3v2, &local);
     // The frames go behind room for the header, in an array large enough for the tag that
     // fills the room available: header, frames and padding end up in it without a copy.
     Id3v2FrameWriter writer(named, tag, &s, multiArtistsInExtraField, storedTexts);

@@ -8,11 +8,44 @@
 #include "libtagging/model/audiostream.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/filetype.h"
+#include "libtagging/model/keptfielditem.h"
 #include "libtagging/model/tagitem.h"
 
 namespace {
 
 thread_local UnchangedFields::Scope *current = nullptr;
+
+// The count read and written with a number in one text ("3/12").
+int countOf(int numberType)
+{
+    switch (numberType) {
+    case TagItemType::TrackNumber:
+        return TagItemType::TrackCount;
+    case TagItemType::DiscNumber:
+        return TagItemType::DiscCount;
+    case TagItemType::MovementNumber:
+        return TagItemType::MovementCount;
+    default:
+        return 0;
+    }
+}
+
+// The fields of one value: numbers, dates and yes or no, which no reader takes several of. Not
+// the tagging date, which a save sets itself.
+bool holdsOneValue(int itemType)
+{
+    if (itemType == TagItemType::TaggingDate)
+        return false;
+    switch (TagItem::dataTypeOf(itemType)) {
+    case TagItemDataType::Boolean:
+    case TagItemDataType::DateTime:
+    case TagItemDataType::FloatingPoint:
+    case TagItemDataType::Integer:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -41,9 +74,18 @@ UnchangedFields UnchangedFields::of(const AudioStream &stream)
     ScratchOwner scratch;
     const AudioTag *merged = AudioTag::merge(stored, &scratch, ownTagTypes);
     const QSet<int> changed = AudioTag::differingItemTypes(merged, combined);
+    fields.m_compared = true;
+    fields.m_changed = changed;
     for (const AudioTag *tag : std::as_const(stored)) {
         std::shared_ptr<AudioTag> held;
         for (const TagItem *item : tag->itemList()) {
+            if (const auto *kept = dynamic_cast<const KeptFieldItem *>(item)) {
+                QSet<int> &keptFields = fields.m_keptFields[tag->tagType()];
+                keptFields.insert(kept->fieldType);
+                // A number kept whole ("A1/12") stands for its count too.
+                if (const int count = countOf(kept->fieldType))
+                    keptFields.insert(count);
+            }
             // No tag of one value holds pictures.
             if (item->type() == TagItemType::Artwork || changed.contains(item->type()))
                 continue;
@@ -109,4 +151,62 @@ const AudioTag *UnchangedFields::withStoredValuesFirst(const AudioTag *tag, int 
         copy->setItems(type, reordered);
     }
     return copy ? copy : tag;
+}
+
+const AudioTag *UnchangedFields::withHeldNumbers(const AudioTag *tag, int tagType, QObject *owner)
+{
+    if (!tag || !current || !current->m_fields->m_compared)
+        return tag;
+    const UnchangedFields &fields = *current->m_fields;
+    const AudioTag *stored = fields.m_stored.value(tagType).get();
+    // The fields whose own value is a text kept beside them, in this tag or another.
+    QSet<int> kept;
+    for (const QSet<int> &keptFields : fields.m_keptFields)
+        kept.unite(keptFields);
+    AudioTag *copy = nullptr;
+    QSet<int> narrowed;
+    const QMap<int, QList<TagItem *>> groups = tag->itemsByType();
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        const int type = it.key();
+        const QList<TagItem *> &shown = it.value();
+        if ((shown.size() < 2 && !kept.contains(type)) || fields.m_changed.contains(type)
+            || !holdsOneValue(type))
+            continue;
+        // By position among the values shown: those the tag keeps.
+        QList<qsizetype> keep;
+        const QList<TagItem *> own = stored ? stored->items(type) : QList<TagItem *>();
+        const auto isOwn = [&own](const TagItem *item) {
+            return std::any_of(own.cbegin(), own.cend(),
+                               [item](const TagItem *held) { return held->equals(item); });
+        };
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (isOwn(shown.at(i)))
+                keep.append(i);
+        }
+        // A value of its own merged into a fuller form of another tag ("2001" into "2001-05-03")
+        // is that form, which the table shows; a tag that held none takes that first value,
+        // unless the field's value is a text kept as read ("A1"), which it cannot take.
+        if (keep.isEmpty() && (!own.isEmpty() || !kept.contains(type)))
+            keep.append(0);
+        if (keep.size() == shown.size())
+            continue;
+        if (!copy)
+            copy = tag->clone(owner);
+        const QList<TagItem *> copies = copy->items(type);
+        QList<TagItem *> held;
+        for (qsizetype i : std::as_const(keep))
+            held.append(copies.at(i));
+        copy->setItems(type, held);
+        narrowed.insert(type);
+    }
+    if (!copy)
+        return tag;
+    // A text kept beside a field notes what the field now holds in this tag, so that it is not
+    // taken for one an edit outdated.
+    for (TagItem *item : copy->itemList()) {
+        const auto *keptItem = dynamic_cast<const KeptFieldItem *>(item);
+        if (keptItem && narrowed.contains(keptItem->fieldType))
+            item->noteFieldsOf(copy);
+    }
+    return copy;
 }

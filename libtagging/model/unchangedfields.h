@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <memory>
 
@@ -13,8 +14,9 @@ class QObject;
 // combined tag are still those its stored tags merge into, with the values each stored tag
 // held of them. A tag with room for one value of a type takes the first the combined tag
 // shows, which may be another tag's: for a field nobody changed, it keeps its own instead.
-// Whoever saves a file's combined tag opens a Scope on its thread; the writers of such tags
-// ask withStoredValuesFirst.
+// A number or date field holds one value in every tag, so no tag takes another's value of one
+// nobody changed. Whoever saves a file's combined tag opens a Scope on its thread; the writers
+// of tags of one value ask withStoredValuesFirst, every writer asks withHeldNumbers.
 class UnchangedFields
 {
 public:
@@ -48,7 +50,21 @@ public:
     static const AudioTag *withStoredValuesFirst(const AudioTag *tag, int tagType, const QList<int> &itemTypes,
                                                  QObject *owner);
 
+    // The tag to write in the tag type, where a number, date or yes/no field nobody changed
+    // holds one value in every tag: the values the stored tag of that type held of it; none
+    // where it held none and a stored tag held a text kept beside the field instead ("A1",
+    // "circa 1970"), which stays the field's; else the first value shown. Another tag's value
+    // never joins one a tag held. The tag itself when nothing changes, else a copy owned by
+    // owner.
+    static const AudioTag *withHeldNumbers(const AudioTag *tag, int tagType, QObject *owner);
+
 private:
+    // Whether the stored tags were compared: a file of one tag has nothing to keep apart.
+    bool m_compared = false;
+    // The item types whose values are no longer those the stored tags merge into.
+    QSet<int> m_changed;
     // By tag type: copies of the values the stored tag held of the unchanged fields.
     QHash<int, std::shared_ptr<const AudioTag>> m_stored;
+    // By tag type: the fields the stored tag held a text of beside them (KeptFieldItem).
+    QHash<int, QSet<int>> m_keptFields;
 };

@@ -8,6 +8,7 @@
 #include "libtagging/model/readdamage.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
+#include "libtagging/model/unchangedfields.h"
 #include "libtagging/mp4/mp4box.h"
 #include "libtagging/riff/id3chunk.h"
 
@@ -735,6 +736,9 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
 {
     if (!tagTypes.isEmpty() && !tagTypes.contains(TagType::Mp4))
         return;
+    // A number or date nobody changed holds what the item list held of it.
+    QObject local;
+    tag = UnchangedFields::withHeldNumbers(tag, TagType::Mp4, &local);
     std::function<void(Mp4Box *)> fill;
     StoredFieldNames stored;
     QList<std::pair<QString, QByteArray>> replaced;

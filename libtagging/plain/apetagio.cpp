@@ -28,6 +28,7 @@
 #include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
+#include "libtagging/model/unchangedfields.h"
 #include "libtagging/model/userdefinedlinktagitem.h"
 #include "libtagging/model/userdefinedtexttagitem.h"
 #include "libtagging/model/volumeadjustmenttagitem.h"
@@ -905,6 +906,9 @@ void ApeTagIo::renderReplacing(IoStream *out, const AudioTag *tag, const Tagging
 {
     const bool multiArtistsInExtraField =
         (settings ? settings : &TaggingSettings::defaults())->multiArtistsInExtraField;
+    // A number or date nobody changed holds what this tag held of it.
+    QObject local;
+    tag = UnchangedFields::withHeldNumbers(tag, TagType::Ape, &local);
     QList<QByteArray> items;
     // A value goes under the key the replaced tag held it under ("Disc", "Publisher", its spelling).
     const QList<StoredItem> replaced = storedTextItems(settings ? settings->replacedTag : QByteArray());

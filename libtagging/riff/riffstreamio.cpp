@@ -195,8 +195,9 @@ void RiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
         QList<int> oneValueTypes = infoItemTypes();
         oneValueTypes.removeAll(TagItemType::UnknownRiffData);
         oneValueTypes.removeAll(TagItemType::UnknownRiffString);
-        const AudioTag *infoTag =
-            UnchangedFields::withStoredValuesFirst(tag, TagType::RiffInfo, oneValueTypes, &local);
+        const AudioTag *infoTag = UnchangedFields::withStoredValuesFirst(
+            UnchangedFields::withHeldNumbers(tag, TagType::RiffInfo, &local), TagType::RiffInfo,
+            oneValueTypes, &local);
         info = buildInfoList(infoTag, riff);
         const auto old =
             std::find_if(riff->children.cbegin(), riff->children.cend(), [](const IffChunk *chunk) {

@@ -26,6 +26,7 @@
 #include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
+#include "libtagging/model/unchangedfields.h"
 #include "libtagging/model/userdefinedlinktagitem.h"
 #include "libtagging/model/userdefinedtexttagitem.h"
 #include "libtagging/model/volumeadjustmenttagitem.h"
@@ -1177,6 +1178,9 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
     out.setName(name);
     QStringList texts;
     QList<PictureText> pictures;
+    // A number or date nobody changed holds what the comment held of it.
+    QObject local;
+    tag = UnchangedFields::withHeldNumbers(tag, TagType::VorbisComment, &local);
     if (tag) {
         StoredFieldNames stored;
         for (const auto &[fieldName, value] : settings.storedFields) {

@@ -89,6 +89,59 @@ else:
             print(key + '=' + '|'.join(text(v.encode('utf-8')) for v in value))
 )PY";
 
+// The entries of the file's own tag that hold a track or a date, one line each, several values
+// of one joined by "|": ID3v2 frames as their bytes hold them (mutagen joins frames of one id),
+// Vorbis fields, APE items, MP4 atoms, ASF attributes.
+const char *const numbersScript = R"PY(
+import sys, struct
+import mutagen
+from mutagen.apev2 import APEv2
+path = sys.argv[1]
+keys = {'trck', 'tpos', 'tdrc', 'tyer', 'tdat', 'time', 'tracknumber', 'date', 'track', 'year', 'trkn',
+        '\xa9day', 'wm/tracknumber', 'wm/year'}
+def show(key, values):
+    if key.lower() in keys:
+        print(key + '=' + '|'.join(values))
+if path.endswith(('.mp3', '.wav', '.aiff')):
+    d = open(path, 'rb').read()
+    at = d.find(b'ID3')
+    while d[at + 3] not in (3, 4):
+        at = d.find(b'ID3', at + 1)
+    version, size = d[at + 3], 0
+    for b in d[at + 6:at + 10]:
+        size = size * 128 + b
+    p, end = at + 10, at + 10 + size
+    while p + 10 <= end and d[p:p + 4].isalnum():
+        s = d[p + 4:p + 8]
+        n = (s[0] << 21 | s[1] << 14 | s[2] << 7 | s[3]) if version == 4 else struct.unpack('>I', s)[0]
+        body = d[p + 10:p + 10 + n]
+        codec, nul = [('latin-1', b'\0'), ('utf-16', b'\0\0'), ('utf-16-be', b'\0\0'),
+                      ('utf-8', b'\0')][body[0]]
+        parts = [body[1:][i:i + len(nul)] for i in range(0, len(body) - 1, len(nul))]
+        texts, text = [], b''
+        for part in parts:
+            if part == nul:
+                texts.append(text.decode(codec))
+                text = b''
+            else:
+                text += part
+        if text:
+            texts.append(text.decode(codec))
+        show(d[p:p + 4].decode(), texts)
+        p += 10 + n
+elif path.endswith('.wv'):
+    for key, value in APEv2(path).items():
+        show(key, list(value))
+else:
+    tags = mutagen.File(path).tags
+    if path.endswith('.m4a'):
+        for key, values in tags.items():
+            show(key, ['/'.join(map(str, v)) if isinstance(v, tuple) else str(v) for v in values])
+    else:
+        for key, value in tags:
+            show(key, [str(value)])
+)PY";
+
 QString bracketed(const QString &text)
 {
     return u'[' + text + u']';
@@ -473,6 +526,127 @@ private Q_SLOTS:
         QVERIFY(!saved[0].isEmpty());
         QVERIFY2(saved[1] == saved[0], qPrintable(name + QStringLiteral(" changed at the second save")));
         QCOMPARE(audioMd5(path), md5);
+    }
+
+    // A track and a date in the file's own tag beside another program's ID3v1 tag that holds
+    // others: a save of the genre alone leaves the own tag's entries as they were, a text the
+    // field cannot take included (no ID3v1 value joins them, none is written twice, and another
+    // reader shows no ID3v1 value in their place); a field the own tag did not hold takes the
+    // value the table shows.
+    void numbersKeepTheirOwnTag_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("script");
+        // The own tag's entries after the save (see numbersScript).
+        QTest::addColumn<QStringList>("entries");
+        // "track=..." and "date=..." as ffprobe and exiftool show them; none: not asked.
+        QTest::addColumn<QStringList>("shown");
+
+        // ID3v1: a year and a track that differ from the own tag's.
+        const QString v1 =
+            "def v1(year, track):\n"
+            "    d = open(sys.argv[1], 'rb').read()\n"
+            "    d += b'TAG' + bytes(90) + year.ljust(4, b'\\0') + bytes(29) + bytes([track, 255])\n"
+            "    open(sys.argv[1], 'wb').write(d)\n";
+        // Mutagen writes only dates into TDRC: the text goes in by hand, at the same length.
+        const QString circa = "d = open(sys.argv[1], 'rb').read().replace(b'1970-01-01', b'circa 1970', 1)\n"
+                              "open(sys.argv[1], 'wb').write(d)\n";
+        const QString id3 = "t.add(TRCK(encoding=3, text=['A1']))\n"
+                            "t.add(TDRC(encoding=3, text=['1970-01-01']))\n";
+        const QStringList odd{"date=circa 1970", "track=A1"};
+        QTest::newRow("MP3, ID3v2.4: a track and a date that do not parse")
+            << "own24.mp3" << v1 + id3 + "f.save(v2_version=4, v1=0)\n" + circa + "v1(b'1971', 5)\n"
+            << QStringList{"TRCK=A1", "TDRC=circa 1970"} << odd;
+        QTest::newRow("MP3, ID3v2.4: another track")
+            << "other24.mp3"
+            << v1 + "t.add(TRCK(encoding=3, text=['7']))\nf.save(v2_version=4, v1=0)\nv1(b'', 5)\n"
+            << QStringList{"TRCK=7"} << QStringList{"track=7"};
+        const QString id3v23 = v1
+            + "t.add(TRCK(encoding=3, text=['A1']))\n"
+              "t.add(TYER(encoding=1, text=['circa 1970']))\n"
+              "f.save(v2_version=3, v1=0)\n"
+              "v1(b'1971', 5)\n";
+        QTest::newRow("MP3, ID3v2.3: a track and a year that do not parse")
+            << "own23.mp3" << id3v23 << QStringList{"TRCK=A1", "TYER=circa 1970"} << odd;
+        // Another writer's two track frames become one that holds both values.
+        QTest::newRow("MP3, ID3v2.3: two track frames")
+            << "twice.mp3"
+            << "def frame(i, text):\n"
+               "    return i + struct.pack('>I', len(text) + 1) + b'\\0\\0\\0' + text\n"
+               "frames = frame(b'TRCK', b'5') + frame(b'TRCK', b'A1')\n"
+               "size = bytes((len(frames) >> s) & 127 for s in (21, 14, 7, 0))\n"
+               "d = open(sys.argv[1], 'rb').read()\n"
+               "open(sys.argv[1], 'wb').write(b'ID3\\3\\0\\0' + size + frames + d)\n"
+            << QStringList{"TRCK=5|A1"} << QStringList();
+        QTest::newRow("WAV, ID3 chunk")
+            << "own.wav" << v1 + id3 + "f.save(v2_version=4)\n" + circa + "v1(b'1971', 5)\n"
+            << QStringList{"TRCK=A1", "TDRC=circa 1970"} << odd;
+        QTest::newRow("AIFF, ID3 chunk")
+            << "own.aiff" << v1 + id3 + "f.save(v2_version=4)\n" + circa + "v1(b'1971', 5)\n"
+            << QStringList{"TRCK=A1", "TDRC=circa 1970"} << odd;
+        const QString vorbis = v1
+            + "t['TRACKNUMBER'] = 'A1'\n"
+              "t['DATE'] = 'circa 1970'\n"
+              "f.save()\n"
+              "v1(b'1971', 5)\n";
+        QTest::newRow("FLAC") << "own.flac" << vorbis << QStringList{"TRACKNUMBER=A1", "DATE=circa 1970"}
+                              << odd;
+        // The ID3v1 year stands where the own tag held no date.
+        QTest::newRow("FLAC: another track")
+            << "other.flac" << v1 + "t['TRACKNUMBER'] = '7'\nf.save()\nv1(b'1971', 5)\n"
+            << QStringList{"TRACKNUMBER=7", "DATE=1971"} << QStringList{"date=1971", "track=7"};
+        const QString ape = v1
+            + "t['Track'] = 'A1'\n"
+              "t['Year'] = 'circa 1970'\n"
+              "f.save()\n"
+              "v1(b'1971', 5)\n";
+        QTest::newRow("WavPack, APE") << "own.wv" << ape << QStringList{"Track=A1", "Year=circa 1970"} << odd;
+        const QString mp4 = v1
+            + "t['trkn'] = [(7, 0)]\n"
+              "t['\\xa9day'] = ['circa 1970']\n"
+              "f.save()\n"
+              "v1(b'1971', 5)\n";
+        QTest::newRow("M4A") << "own.m4a" << mp4 << QStringList{"trkn=7/0", "\u00A9day=circa 1970"}
+                             << QStringList{"date=circa 1970", "track=7"};
+        const QString asf = v1
+            + "t['WM/TrackNumber'] = ['A1']\n"
+              "t['WM/Year'] = ['circa 1970']\n"
+              "f.save()\n"
+              "v1(b'1971', 5)\n";
+        QTest::newRow("WMA") << "own.wma" << asf << QStringList{"WM/TrackNumber=A1", "WM/Year=circa 1970"}
+                             << odd;
+    }
+
+    void numbersKeepTheirOwnTag()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, script);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, shown);
+        if (const QString missing = missingTool(name); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        if (!hasTool(QStringLiteral("exiftool")))
+            MELO_SKIP_TOOL("exiftool is not installed (scripts/setup installs it)");
+        const QString path = makeFile(name, "from mutagen.id3 import TYER\n" + script);
+        QVERIFY(!path.isEmpty());
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            QVERIFY(file.tag(0));
+            QVERIFY(file.isReadWhole());
+            setField(file.tag(0), TagItemType::Genre);
+            file.writeTags(0);
+        }
+        QByteArray out;
+        QByteArray errors;
+        QVERIFY2(run(python, {"-c", QString::fromLatin1(numbersScript), path}, &out, &errors),
+                 errors.constData());
+        QStringList found = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+        found.sort();
+        entries.sort();
+        QCOMPARE(found, entries);
+        if (!shown.isEmpty())
+            QCOMPARE(shownNumbers(path), shown);
     }
 
     // An MP3 whose ID3v2.3 tag holds a year and a release date, beside an APE tag whose date

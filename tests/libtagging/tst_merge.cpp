@@ -157,6 +157,11 @@ private Q_SLOTS:
         QTest::newRow("equal copies: the container's stays, the loose one goes")
             << QList<SourceTag>({{Id3v1, -1, {"104:T"}}, {Mp4, -1, {"104:T"}}}) << QList<int>({Mp4})
             << QStringList({"104:T"});
+        // A number or date of each: the container's is the value shown, which a field of one
+        // value takes.
+        QTest::newRow("numbers and dates: the container's first")
+            << QList<SourceTag>({{Id3v1, -1, {"108:5", "94:1971"}}, {Mp4, -1, {"108:7", "94:1970-05-01"}}})
+            << QList<int>({Mp4}) << QStringList({"108:7", "94:1970-05-01", "108:5", "94:1971"});
         QTest::newRow("only loose tags: the source order")
             << QList<SourceTag>({{Id3v1, -1, {"104:V1"}}, {Id3v2, -1, {"104:I"}}}) << QList<int>({Mp4})
             << QStringList({"104:I", "104:V1"});
