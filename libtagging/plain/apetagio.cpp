@@ -43,7 +43,7 @@
 
 namespace {
 
-enum TagInfoKey { HeaderPresentKey = 9, FooterPresentKey = 11 };
+enum TagInfoKey { HeaderPresentKey = 9, FooterPresentKey = 11, ItemCountKey = 12 };
 constexpr quint32 headerFlag = 0x80000000u;
 constexpr quint32 noFooterFlag = 0x40000000u;
 const QString datePattern = QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz");
@@ -766,6 +766,7 @@ TagInfo *ApeTagIo::detect(IoStream *stream, bool atStart, QObject *parent)
         return nullptr;
     // All arithmetic in 64 bits: the fields are hostile and 32-bit sums overflow.
     const qint64 s = le32(block, 12);
+    const quint32 itemCount = le32(block, 16);
     const quint32 flags = le32(block, 20);
     const bool hasHeader = flags & headerFlag;
     const bool noFooter = flags & noFooterFlag;
@@ -825,6 +826,7 @@ TagInfo *ApeTagIo::detect(IoStream *stream, bool atStart, QObject *parent)
     info->values.insert(TagInfo::VersionKey, versionField == 1000 ? 1 : 2);
     info->values.insert(HeaderPresentKey, hasHeader || atStart);
     info->values.insert(FooterPresentKey, !noFooter || !atStart);
+    info->values.insert(ItemCountKey, qint64(itemCount));
     stream->seek(offset + total);
     return info;
 }
@@ -842,7 +844,12 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
         + info->values.value(TagInfo::DataSizeKey).toLongLong();
     // An item that runs past the tag's end leaves it and those behind it unread: the items
     // before it are read, and the damage is noted.
-    const auto pastEnd = [&](qint64 at) { ReadDamage::note(ItemPastEnd, {stream->displayName(), at}); };
+    bool cut = false;
+    const auto pastEnd = [&](qint64 at) {
+        ReadDamage::note(ItemPastEnd, {stream->displayName(), at});
+        cut = true;
+    };
+    qint64 itemsHeld = 0;
     while (stream->pos() < end) {
         const qint64 at = stream->pos();
         if (end - at < 9) {
@@ -861,6 +868,7 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
             pastEnd(at);
             break;
         }
+        ++itemsHeld;
         if (size == 0)
             continue;
         const qint64 itemEnd = start + size;
@@ -877,6 +885,11 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
         }
         stream->seek(itemEnd);
     }
+    // Items the count names that the tag's bytes do not hold were lost on the way (a writer
+    // that stopped, a tag cut and patched): the tag is not whole.
+    const qint64 counted = info->values.value(ItemCountKey, qint64(0)).toLongLong();
+    if (!cut && counted > itemsHeld)
+        ReadDamage::note(ItemCountPastItems, {stream->displayName(), counted, itemsHeld});
 
     addGatheredItems(state);
     // An artist may stand under "Artist" and again under "Artists".

@@ -21,6 +21,8 @@ public:
         EmptyCoverArt = 1069951286u,  // "APE cover art item without image kept as unknown data: %1"
         BadDiscToc = 119920529u,      // "APE table of contents item cannot be read, kept as unknown data: %1"
         ItemPastEnd = 2330951842u,    // "APE item at offset %2 runs past the end of the tag: %1"
+        // "APE tag counts %2 items but holds %3: %1"
+        ItemCountPastItems = 737979174u,
     };
     enum ContentType { Text = 0, Binary = 1, Link = 2 };
     static constexpr int HeaderSize = 32;

@@ -253,6 +253,19 @@ private Q_SLOTS:
                "f.save()\n"
                "def damaged(d):\n    put(d, find(d, b'Album\\0') - 8, '<I', 100000)\n"
             << quint32(ApeTagIo::ItemPastEnd);
+        // Its header and footer count two items more than its bytes hold.
+        QTest::newRow("WavPack, APE: the item count is larger than the items it holds")
+            << "count.wv"
+            << "f, t = tag()\n"
+               "t['Title'] = 'Title'\n"
+               "t['Artist'] = 'Artist'\n"
+               "f.save()\n"
+               "def damaged(d):\n"
+               "    at = find(d, b'APETAGEX')\n"
+               "    while at >= 0:\n"
+               "        put(d, at + 16, '<I', struct.unpack_from('<I', d, at + 16)[0] + 2)\n"
+               "        at = d.find(b'APETAGEX', at + 1)\n"
+            << quint32(ApeTagIo::ItemCountPastItems);
         QTest::newRow("MP3, Lyrics3: a field runs past the tag")
             << "lyrics3.mp3"
             << "def damaged(d):\n"
