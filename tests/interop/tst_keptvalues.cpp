@@ -285,6 +285,22 @@ private:
         return shown;
     }
 
+    // Every value exiftool reads of the file, unconverted; a user text's also without the
+    // description exiftool puts in front of it ("(REPLAYGAIN_TRACK_GAIN) -3,2 dB").
+    static QStringList exiftoolTexts(const QString &path)
+    {
+        QByteArray out;
+        if (!run(QStringLiteral("exiftool"), {"-args", "-n", "-a", "-G1", path}, &out))
+            return {QStringLiteral("<exiftool failed>")};
+        static const QRegularExpression described(QStringLiteral("^\\([^)]*\\) "));
+        QStringList texts;
+        for (const QString &line : QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString value = line.section(u'=', 1);
+            texts << value << QString(value).remove(described);
+        }
+        return texts;
+    }
+
     static QStringList dump(const QString &path, const QString &kind)
     {
         QByteArray out;
@@ -747,6 +763,13 @@ private Q_SLOTS:
                "open(sys.argv[1], 'wb').write(d)\n"
             << QStringList{"A1", "circa 1970"} << numbers << "1970";
 
+        // A disc without its count, as another tagger left it, in the ID3v2.3 forms a save writes.
+        const QString emptyCount = "t.add(TPOS(encoding=3, text=['1/']))\nf.save(v2_version=3)\n";
+        QTest::newRow("MP3, ID3v2.3: a disc with an empty count")
+            << "disc23.mp3" << emptyCount << QStringList{"1/"} << QList<int>{DiscNumber} << "2";
+        QTest::newRow("AIFF, ID3 chunk: a disc with an empty count")
+            << "disc.aiff" << emptyCount << QStringList{"1/"} << QList<int>{DiscNumber} << "2";
+
         // Replay gain texts that hold no number, or 0 (which the adjustment holds as none), a
         // compilation flag and a language that are no codes. MP4 and WMA keep such texts under
         // names of their own, which no adjustment is written to.
@@ -809,9 +832,9 @@ private Q_SLOTS:
                 found += values;
             return found;
         };
+        const QStringList before = stored();
         for (const QString &text : std::as_const(texts))
-            QVERIFY2(stored().contains(text),
-                     qPrintable(text + QStringLiteral(" was not written by the test")));
+            QVERIFY2(before.contains(text), qPrintable(text + QStringLiteral(" was not written by the test")));
 
         const auto save = [&](const QList<int> &types) {
             AudioFile file(path);
@@ -833,6 +856,14 @@ private Q_SLOTS:
                      qPrintable(text + QStringLiteral(" is gone: ") + found.join(u'|')));
         }
         QVERIFY2(found.contains(u"Jazz"), qPrintable(found.join(u'|')));
+        // exiftool finds each text too, as it lies in the file; it reads no APE tag of a
+        // WavPack file.
+        if (hasTool(QStringLiteral("exiftool")) && !name.endsWith(u".wv")) {
+            const QStringList shown = exiftoolTexts(path);
+            for (const QString &text : std::as_const(texts))
+                QVERIFY2(shown.contains(text),
+                         qPrintable(text + QStringLiteral(" is not shown by exiftool: ") + shown.join(u'|')));
+        }
 
         save(fields);
         found = stored();
