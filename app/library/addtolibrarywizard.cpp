@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/dialogs/namingtargets.h"
@@ -233,12 +234,20 @@ QString AddToLibraryWizard::deletionNote() const
     else if (n > 0)
         notes.append(upperCaseFirst(textForCount(n, NoTrashNoteOneTextId, NoTrashNoteTextId)
                                         .arg(QString::number(n), names(plan.setAside), folder, plan.reason)));
+    // The duplicates the action takes out of their folders into the duplicates folder.
+    const QStringList setAside = processingData ? processingData->plannedSetAside(library, moveFiles) : QStringList();
+    if (const qsizetype n = setAside.size(); n > NamedDeletionsMax)
+        notes.append(upperCaseFirst(textForId(SetAsideNoteCountOnlyTextId).arg(QString::number(n), folder)));
+    else if (n > 0)
+        notes.append(upperCaseFirst(textForCount(n, SetAsideNoteOneTextId, SetAsideNoteTextId)
+                                        .arg(QString::number(n), names(setAside), folder)));
     return notes.join(QLatin1Char(' '));
 }
 
 void AddToLibraryWizard::startPreview()
 {
     logger->clear();
+    progressPage->statusLabel->clear();
     progressPage->setTitle(upperCaseFirst(textForId(CreatingPreviewTextId)));
     progressPage->start(new AddToLibraryCreatePreviewThread(library, this));
 }

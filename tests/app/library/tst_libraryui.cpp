@@ -801,7 +801,12 @@ private Q_SLOTS:
         selectAll();
         AddToLibraryWizard wizard(true);
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
-        QVERIFY(wizard.deletionNote().isEmpty());
+        // Nothing goes to the trash: the new copy, not proven, is put into the duplicates folder.
+        QCOMPARE(wizard.deletionNote(),
+                 QStringLiteral("1 file will be put into the duplicates folder %1 as a duplicate of a file kept, to "
+                                "be compared by hand: %2.")
+                     .arg(QDir::toNativeSeparators(m_root + QStringLiteral("/Dup")),
+                          QDir::toNativeSeparators(m_src + QStringLiteral("/b/Song.mp3"))));
         // In the review, the audio is what differs, and nothing is marked for the trash.
         wizard.previewPage->reviewDuplicatesCheckBox->click();
         next(wizard);
@@ -1742,6 +1747,55 @@ private Q_SLOTS:
         QVERIFY(inside.progressObject()->isCanceled());
         QVERIFY(inside.relocated);
         QCOMPARE(filesUnder(m_root), QStringList{"Sorted/x/a.mp3"});
+    }
+
+    // The question before the run names the proven copies going to the trash and the
+    // duplicates going to the duplicates folder, with the counts of the preview, and the run
+    // then does as they said.
+    void questionNamesTrashAndDuplicatesFolder()
+    {
+        if (m_longMp3.isEmpty() || m_mp3.isEmpty() || m_mp3b.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 3;
+        library->duplicateSubfolder = QStringLiteral("Dup");
+        // A proven second copy (the same audio under other tags) and a duplicate by its tags
+        // whose audio differs.
+        QVERIFY(makeTaggedFile(m_longMp3, m_root + QStringLiteral("/Art/Song.mp3"), track("Art", "Alb", "Song")));
+        Tags tags = track("Art", QString(), "Song");
+        tags.insert(TagItemType::Bpm, 128);
+        AudioFile *copy = load(QStringLiteral("b/Song.mp3"), tags, m_longMp3);
+        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/Other.mp3"), track("Art", QString(), "Other")));
+        AudioFile *other = load(QStringLiteral("c/Other.mp3"), track("Art", QString(), "Other"), m_mp3b);
+        QVERIFY(copy && other);
+        // The files leave the table with the run.
+        const QString copyPath = copy->filePath();
+        const QString otherPath = other->filePath();
+        const QString trashedCopy = QDir::toNativeSeparators(copyPath);
+        const QString setAside = QDir::toNativeSeparators(otherPath);
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        const QString note =
+            QStringLiteral("1 file will go to the trash as a proven copy of a file kept (the same bytes, or the "
+                           "same samples): %1. 1 file will be put into the duplicates folder %2 as a duplicate "
+                           "of a file kept, to be compared by hand: %3.")
+                .arg(trashedCopy, QDir::toNativeSeparators(m_root + QStringLiteral("/Dup")), setAside);
+        QStringList warnings;
+        for (const ValidationMessage &m : wizard.previewPage->validate().messages) {
+            if (m.level == Warning)
+                warnings.append(m.text);
+        }
+        QCOMPARE(warnings, QStringList{note});
+        const qsizetype trashed = filesBelow(trashedFilesFolder()).size();
+        wizard.accept();
+        QCOMPARE(m_window->questions.size(), 1);
+        QVERIFY2(m_window->questions.first().endsWith(QStringLiteral("\n\n") + note),
+                 qPrintable(m_window->questions.first()));
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), (QStringList{"Art/Other.mp3", "Art/Song.mp3", "Dup/Art/Other.mp3"}));
+        QCOMPARE(filesBelow(trashedFilesFolder()).size(), trashed + 1);
+        QVERIFY(!QFileInfo::exists(copyPath) && !QFileInfo::exists(otherPath));
     }
 };
 
