@@ -333,7 +333,9 @@ void AddToLibraryWizard::onProgressCanceled()
         if (IAppMainWindow *window = IAppMainWindow::instance(); window && window->operationQueue())
             window->operationQueue()->clear();
         setRejectEnabled(true);
-        QDialog::reject();
+        // What was done before the cancel took effect is on the disk: the last page says it.
+        finishedPage->setTitle(upperCaseFirst(textForId(AdditionCancelledTitleTextId)));
+        setCurrentPage(finishedPage, CommonDialogPage::Direct);
     }
 }
 

@@ -1079,31 +1079,63 @@ private Q_SLOTS:
         QCOMPARE(filesUnder(m_src), QStringList{"x/one.mp3"});
     }
 
-    // Cancel during the run: the wizard waits for the worker, the files it placed leave the
-    // table, the rest stay, each file exactly once.
+    // Cancel during the run: the wizard waits for the worker, then its last page says what
+    // was done before the cancel took effect, in counts the disk agrees with; the files it
+    // placed leave the table, the rest stay, each file exactly once.
+    void cancelRun_data()
+    {
+        QTest::addColumn<bool>("duplicate");
+        QTest::addColumn<int>("placed");
+        QTest::addColumn<QString>("outcomes");
+        QTest::newRow("in the middle") << false << 3 << QString();
+        QTest::newRow("after a file set aside") << true << 2 << QStringLiteral("1 was put into the duplicates folder, %1.");
+    }
     void cancelRun()
     {
-        if (m_mp3.isEmpty())
+        QFETCH(bool, duplicate);
+        QFETCH(int, placed);
+        QFETCH(QString, outcomes);
+        if (m_mp3.isEmpty() || m_mp3b.isEmpty())
             MELO_SKIP_TOOL("lame is needed for real files");
-        addLibrary(QStringLiteral("A"), m_root);
-        for (int i = 0; i < 6; ++i)
-            load(QStringLiteral("x/%1.mp3").arg(i), track("Art", QString(), QString::number(i)));
+        MusicLibrary *library = addLibrary(QStringLiteral("A"), m_root);
+        int count = 6;
+        if (duplicate) {
+            // One recording twice with other audio: the second copy is set aside, last.
+            library->duplicateResolutionStrategy = 2;
+            library->duplicateSubfolder = QStringLiteral("Dup");
+            load(QStringLiteral("x/0.mp3"), track("Art", QString(), "0"));
+            load(QStringLiteral("x/1.mp3"), track("Art", QString(), "1"));
+            load(QStringLiteral("y/0.mp3"), track("Art", QString(), "0"), m_mp3b);
+            count = 3;
+        } else {
+            for (int i = 0; i < count; ++i)
+                load(QStringLiteral("x/%1.mp3").arg(i), track("Art", QString(), QString::number(i)));
+        }
         selectAll();
         AddToLibraryWizard wizard(true);
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
         wizard.accept();
         auto *worker = wizard.progressPage->thread.data();
         QVERIFY(worker);
-        LibraryCancellingLogger canceller(worker->progressObject(), FileMovedTextId, 3);
-        QTRY_VERIFY(!worker->isRunning() || worker->progressObject()->isCanceled());
-        if (wizard.currentPage() == wizard.progressPage)
-            wizard.reject();
-        QTRY_VERIFY(wizard.result() == QDialog::Rejected || wizard.currentPage() == wizard.finishedPage);
-        const int placed = int(filesUnder(m_root).size());
-        QCOMPARE(placed + filesUnder(m_src).size(), 6);
+        LibraryCancellingLogger canceller(worker->progressObject(), duplicate ? DuplicateMovedTextId : FileMovedTextId,
+                                          duplicate ? 1 : 3);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(wizard.finishedPage->title, QStringLiteral("The addition was cancelled"));
+        QString summary = QStringLiteral("The addition was cancelled: %1 of %2 files were put into the library "
+                                         "before it stopped, and the files it had not reached are where they were")
+                              .arg(placed)
+                              .arg(count);
+        if (!outcomes.isEmpty())
+            summary += QStringLiteral(". ") + outcomes.arg(QDir::toNativeSeparators(library->duplicateFolder()));
+        QCOMPARE(wizard.finishedPage->logWidget->summaryText(), summary);
+        const QStringList inLibrary = filesUnder(m_root);
+        QCOMPARE(std::count_if(inLibrary.cbegin(), inLibrary.cend(),
+                               [](const QString &path) { return !path.startsWith(QLatin1String("Dup/")); }),
+                 placed);
+        QCOMPARE(inLibrary.size() + filesUnder(m_src).size(), count);
         // The placed files leave the table once the wizard has seen the worker's end, which
         // a busy machine may deliver an event later.
-        QTRY_COMPARE(m_window->store()->loadedFiles().size(), 6 - placed);
+        QTRY_COMPARE(m_window->store()->loadedFiles().size(), count - int(inLibrary.size()));
         QVERIFY(!m_window->operationQueue()->undoOperation());
     }
 
