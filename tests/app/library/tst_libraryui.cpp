@@ -23,6 +23,8 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/commands/autotagger.h"
 #include "app/commands/commandstextids.h"
@@ -55,7 +57,11 @@
 #include "app/library/libraryeditordialog.h"
 #include "app/library/librarytaggingsettingspage.h"
 #include "app/library/librarygeneralsettingspage.h"
+#include "app/library/libraryrelocationrecord.h"
+#include "app/library/libraryrelocationrecovery.h"
 #include "app/library/libraryrelocationthread.h"
+#include "libcore/io/filetransfer.h"
+#include "libcore/io/filetree.h"
 #include "app/library/libraryrenamingsettingspage.h"
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/library/support_library.h"
@@ -103,6 +109,56 @@ dev_t deviceOf(const QString &path)
 {
     struct stat status;
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : dev_t(0);
+}
+
+// Runs the relocation in this thread, as the worker runs it.
+class DirectRelocation : public LibraryRelocationThread
+{
+public:
+    using LibraryRelocationThread::LibraryRelocationThread;
+    using LibraryRelocationThread::run;
+};
+
+// Kills the process (SIGKILL) when the code is logged for the nth time.
+class KillingLogger : public Logger
+{
+public:
+    KillingLogger(quint32 code, int nth)
+        : m_code(code),
+          m_nth(nth)
+    {
+        setRegistered(true);
+    }
+    ~KillingLogger() override { setRegistered(false); }
+    void log(const LogMessage &message) override
+    {
+        if (message.code == m_code && ++m_seen == m_nth)
+            ::kill(::getpid(), SIGKILL);
+    }
+
+private:
+    quint32 m_code;
+    int m_nth;
+    int m_seen = 0;
+};
+
+// Runs the work in a child process, which a kill is to stop; true when it was killed.
+bool killedInChild(const std::function<void()> &work)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status)
+        && WTERMSIG(status) == SIGKILL;
+}
+
+QStringList relocationRecords()
+{
+    return QDir(LibraryRelocationRecord::folder()).entryList({QStringLiteral("*.relocation")}, QDir::Files);
 }
 
 } // namespace
@@ -266,6 +322,8 @@ private Q_SLOTS:
         m_window->setSettingsFilePath(m_dir->filePath(QStringLiteral("settings.xml")));
         // Questions get their default button: Yes to run, Save to save first.
         m_window->answer = QMessageBox::NoButton;
+        for (const QString &record : relocationRecords())
+            QFile::remove(QDir(LibraryRelocationRecord::folder()).filePath(record));
     }
 
     void cleanup()
@@ -1686,6 +1744,12 @@ private Q_SLOTS:
             QCOMPARE(library->rootPath, newRoot);
             QCOMPARE(filesUnder(newRoot), QStringList{"Art/a.mp3"});
             QVERIFY(!QFileInfo::exists(m_root));
+            // The settings file follows the files at once, and the move's record goes.
+            QVERIFY(relocationRecords().isEmpty());
+            SettingsStore::reset();
+            SettingsStore::loadFile(m_window->settingsFilePath());
+            QCOMPARE(SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
+                     newRoot);
             QCOMPARE(m_window->shownMessages.size(), 1);
             QList<quint32> codes;
             for (const LogMessage &message : m_window->shownMessages.first())
@@ -1781,6 +1845,210 @@ private Q_SLOTS:
         QCOMPARE(filesUnder(m_root), QStringList{"Sorted/x/a.mp3"});
     }
 
+    // A move killed between two files leaves its record, and the settings file still names
+    // the old root. The next start names both folders and how many files each holds: Yes
+    // finishes the move, No takes the files back. Every file is then below one root, whole,
+    // the settings file names that root and the record is gone. Across file systems the kill
+    // comes when the third file's copy has its name and its source is still there.
+    void relocationStoppedResumed_data()
+    {
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::addColumn<bool>("finish");
+        QTest::newRow("finished") << false << true;
+        QTest::newRow("taken back") << false << false;
+        QTest::newRow("other file system, finished") << true << true;
+        QTest::newRow("other file system, taken back") << true << false;
+    }
+    void relocationStoppedResumed()
+    {
+        QFETCH(bool, otherFileSystem);
+        QFETCH(bool, finish);
+        std::unique_ptr<QTemporaryDir> other;
+        QString newRoot = m_dir->filePath(QStringLiteral("moved"));
+        if (otherFileSystem) {
+            other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/melo-XXXXXX"));
+            if (!other->isValid() || deviceOf(other->path()) == deviceOf(m_root))
+                MELO_SKIP_TOOL("no second file system (a writable tmpfs at /dev/shm) without root");
+            newRoot = other->filePath(QStringLiteral("moved"));
+        }
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        const int id = library->id;
+        const QString settingsFile = m_window->settingsFilePath();
+        SettingsStore::saveFile(settingsFile);
+        QMap<QString, QByteArray> expected;
+        for (int i = 0; i < 8; ++i) {
+            const QString relative = QStringLiteral("A%1/t%2.bin").arg(i % 3).arg(i);
+            QFile file(m_root + QLatin1Char('/') + relative);
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly));
+            expected.insert(relative, QByteArray(1000 + i, char('a' + i)));
+            file.write(expected.value(relative));
+        }
+        QVERIFY(QDir().mkpath(m_root + QStringLiteral("/Empty")));
+
+        QVERIFY(killedInChild([&] {
+            int placed = 0;
+            setTransferStepHook([&placed](TransferStep step, const QString &) {
+                if (step == TransferStep::Placed && ++placed == 3)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            KillingLogger killer(RelocationFileMovedTextId, 3);
+            DirectRelocation thread(m_root, newRoot);
+            thread.libraryId = id;
+            thread.libraryName = QStringLiteral("Main");
+            thread.run();
+        }));
+        QCOMPARE(filesUnder(newRoot).size(), 3);
+        QCOMPARE(filesUnder(m_root).size(), otherFileSystem ? 6 : 5);
+        QCOMPARE(relocationRecords().size(), 1);
+
+        // The next start reads the settings file as the stop left it.
+        const QString rootKey = MusicLibrary::settingsKey(id) + QStringLiteral("/rootPath");
+        SettingsStore::reset();
+        SettingsStore::loadFile(settingsFile);
+        QCOMPARE(SettingsStore::value(rootKey), m_root);
+        QCOMPARE(library->rootPath, m_root);
+        m_window->answer = finish ? QMessageBox::Yes : QMessageBox::No;
+        resumeStoppedRelocations();
+        const QString from = QDir::toNativeSeparators(m_root);
+        const QString to = QDir::toNativeSeparators(newRoot);
+        QCOMPARE(m_window->questions,
+                 QStringList{QStringLiteral("Moving the files of the library \"Main\" from %1 to %2 was stopped "
+                                            "before it ended. Files below %2: 3. Files still below %1: 5. Finish "
+                                            "moving them to %2? No moves them back to %1.")
+                                 .arg(from, to)});
+        const QString kept = finish ? newRoot : m_root;
+        QCOMPARE(bytesBelow(kept), expected);
+        QVERIFY(QFileInfo(kept + QStringLiteral("/Empty")).isDir());
+        QVERIFY(!QFileInfo::exists(finish ? m_root : newRoot));
+        QVERIFY(relocationRecords().isEmpty());
+        QCOMPARE(m_window->shownMessages.size(), 1);
+        QCOMPARE(m_window->shownMessages.first().last().code, quint32(RelocationRootStoredTextId));
+        // The library and the settings file name the root where the files are.
+        QCOMPARE(library->rootPath, kept);
+        SettingsStore::reset();
+        SettingsStore::loadFile(settingsFile);
+        QCOMPARE(SettingsStore::value(rootKey), kept);
+        // Nothing is left for a later start.
+        resumeStoppedRelocations();
+        QCOMPARE(m_window->questions.size(), 1);
+        QCOMPARE(m_window->shownMessages.size(), 1);
+    }
+
+    // What a start does with a record without a question: one of a move that had not begun,
+    // or had ended with its root in the settings, only goes with the folders it had made or
+    // emptied; one whose old root lies whole under its temporary name is finished; one of
+    // folders that no library has as its root any more is named, and the files stay.
+    void relocationRecordsAtStart_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("not begun") << QStringLiteral("not begun");
+        QTest::newRow("ended") << QStringLiteral("ended");
+        QTest::newRow("set aside whole") << QStringLiteral("set aside");
+        QTest::newRow("no library") << QStringLiteral("no library");
+    }
+    void relocationRecordsAtStart()
+    {
+        QFETCH(QString, state);
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        const QString newRoot = state == QLatin1String("set aside") ? m_root + QStringLiteral("/Sorted")
+                                                                    : m_dir->filePath(QStringLiteral("moved"));
+        const QStringList files{"A/B/t.bin", "A/u.bin"};
+        const auto make = [&files](const QString &root, const QStringList &which) {
+            QVERIFY(QDir().mkpath(root + QStringLiteral("/A/B")) && QDir().mkpath(root + QStringLiteral("/Empty")));
+            for (const QString &file : which) {
+                QFile out(root + QLatin1Char('/') + file);
+                QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.toUtf8()) > 0);
+            }
+        };
+        LibraryRelocationRecord record;
+        record.libraryId = state == QLatin1String("no library") ? library->id + 1 : library->id;
+        record.libraryName = QStringLiteral("Main");
+        record.sourceRoot = m_root;
+        record.targetRoot = newRoot;
+        record.folders = {"A", "A/B", "Empty"};
+        record.files = files;
+        if (state == QLatin1String("not begun")) {
+            make(m_root, files);
+            make(newRoot, {});
+        } else if (state == QLatin1String("ended")) {
+            make(newRoot, files);
+            QVERIFY(QDir().mkpath(m_root + QStringLiteral("/A/B")));
+            library->rootPath = newRoot;
+            library->store();
+        } else if (state == QLatin1String("set aside")) {
+            make(m_root, files);
+            record.temporary = m_dir->filePath(QStringLiteral("0123456789abcdef0123456789abcdef"));
+            QVERIFY(QDir().rename(m_root, record.temporary));
+            QVERIFY(QDir().mkpath(m_root));
+        } else {
+            make(m_root, {files.first()});
+            make(newRoot, {files.last()});
+        }
+        record.write();
+        QCOMPARE(relocationRecords().size(), 1);
+        // The program that wrote it has gone.
+        record = LibraryRelocationRecord();
+
+        resumeStoppedRelocations();
+        QVERIFY(m_window->questions.isEmpty());
+        QVERIFY(relocationRecords().isEmpty());
+        QList<quint32> codes;
+        for (const QList<LogMessage> &shown : std::as_const(m_window->shownMessages)) {
+            for (const LogMessage &message : shown)
+                codes.append(message.code);
+        }
+        if (state == QLatin1String("not begun")) {
+            QCOMPARE(filesUnder(m_root), files);
+            QVERIFY(!QFileInfo::exists(newRoot));
+            QVERIFY(codes.isEmpty());
+        } else if (state == QLatin1String("ended")) {
+            QCOMPARE(filesUnder(newRoot), files);
+            QVERIFY(!QFileInfo::exists(m_root));
+            QVERIFY(codes.isEmpty());
+        } else if (state == QLatin1String("set aside")) {
+            QCOMPARE(filesUnder(m_root), (QStringList{"Sorted/A/B/t.bin", "Sorted/A/u.bin"}));
+            QVERIFY(!QFileInfo::exists(record.temporary));
+            QCOMPARE(library->rootPath, newRoot);
+            QCOMPARE(SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
+                     newRoot);
+            QVERIFY(codes.contains(RelocationResumedTextId));
+            QCOMPARE(codes.last(), quint32(RelocationRootStoredTextId));
+        } else {
+            QCOMPARE(filesUnder(m_root), QStringList{files.first()});
+            QCOMPARE(filesUnder(newRoot), QStringList{files.last()});
+            QCOMPARE(library->rootPath, m_root);
+            QCOMPARE(codes, QList<quint32>{RelocationOrphanedTextId});
+        }
+    }
+
+    // A record that is not one of ours, or leads out of its roots, is named and never followed.
+    void relocationRecordHostile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray head = R"({"format":"melotaxonic library relocation","version":1,"libraryId":1,)"
+                                R"("libraryName":"Main","temporary":"","folders":[],)";
+        QTest::newRow("not JSON") << QByteArray("\x00\x01garbage", 9);
+        QTest::newRow("a file leads up") << head + R"("sourceRoot":"/a","targetRoot":"/b","files":["../x"]})";
+        QTest::newRow("a root is relative") << head + R"("sourceRoot":"a","targetRoot":"/b","files":["x"]})";
+        QTest::newRow("a root is the file system's") << head + R"("sourceRoot":"/","targetRoot":"/b","files":["x"]})";
+        QTest::newRow("another version") << QByteArray(head).replace("\"version\":1", "\"version\":7")
+                + R"("sourceRoot":"/a","targetRoot":"/b","files":["x"]})";
+    }
+    void relocationRecordHostile()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(QDir().mkpath(LibraryRelocationRecord::folder()));
+        QFile::setPermissions(LibraryRelocationRecord::folder(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile file(LibraryRelocationRecord::folder() + QStringLiteral("/relocation-x.relocation"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        CollectingLogger log;
+        QVERIFY(LibraryRelocationRecord::stoppedRecords().isEmpty());
+        QCOMPARE(log.count(RelocationRecordUnreadableTextId), 1);
+        QVERIFY(QFileInfo::exists(file.fileName()));
+    }
+
     // The question before the run names the proven copies going to the trash and the
     // duplicates going to the duplicates folder, with the counts of the preview, and the run
     // then does as they said.
@@ -1828,6 +2096,28 @@ private Q_SLOTS:
         QCOMPARE(filesUnder(m_root), (QStringList{"Art/Other.mp3", "Art/Song.mp3", "Dup/Art/Other.mp3"}));
         QCOMPARE(filesBelow(trashedFilesFolder()).size(), trashed + 1);
         QVERIFY(!QFileInfo::exists(copyPath) && !QFileInfo::exists(otherPath));
+    }
+
+    // The relocation's bar follows the files moved; removing the emptied folders is its last
+    // step.
+    void relocationProgressFollowsFiles()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QFile file(m_root + QStringLiteral("/A%1/B/t.bin").arg(i));
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly));
+        }
+        DirectRelocation thread(m_root, m_dir->filePath(QStringLiteral("moved")));
+        QList<double> seen;
+        connect(thread.progressObject(), &ProgressObject::progressUpdated, this,
+                [&] { seen.append(thread.progressObject()->progress()); });
+        thread.run();
+        QVERIFY(thread.progressObject()->isFinished());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        QCOMPARE(seen.first(), 0.0);
+        seen.removeFirst();
+        QCOMPARE(seen, (QList<double>{1 / 5.0, 2 / 5.0, 3 / 5.0, 4 / 5.0, 1.0}));
+        // The move is done, its record left for whoever stores the new root.
+        QCOMPARE(relocationRecords().size(), 1);
     }
 };
 
