@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "app/dialogs/namingtargets.h"
@@ -278,7 +278,13 @@ void AddToLibraryWizard::accept()
         previewPage->storeOptions();
     logger->clear();
     progressPage->setTitle(upperCaseFirst(textForCount(n, AddingFilesOneTextId, AddingFilesTextId).arg(n)));
-    progressPage->start(new AddToLibraryWorkerThread(library, processingData, addOptions, this));
+    auto *worker = new AddToLibraryWorkerThread(library, processingData, addOptions, this);
+    // Beside the bar, how many of the files are done: a large addition moves the bar slowly.
+    connect(worker, &ProgressThread::progressUpdated, progressPage, [this, worker] {
+        if (progressPage->thread == worker)
+            progressPage->statusLabel->setText(worker->progressObject()->statusText());
+    });
+    progressPage->start(worker);
     setCurrentPage(progressPage, CommonDialogPage::Direct);
 }
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -2096,6 +2097,37 @@ private Q_SLOTS:
         QCOMPARE(filesUnder(m_root), (QStringList{"Art/Other.mp3", "Art/Song.mp3", "Dup/Art/Other.mp3"}));
         QCOMPARE(filesBelow(trashedFilesFolder()).size(), trashed + 1);
         QVERIFY(!QFileInfo::exists(copyPath) && !QFileInfo::exists(otherPath));
+    }
+
+    // The bar follows the files done, and the line above it says how many: half the files
+    // copied is half the bar.
+    void addProgressFollowsFiles()
+    {
+        if (m_mp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        addLibrary(QStringLiteral("A"), m_root);
+        for (int i = 0; i < 6; ++i)
+            load(QStringLiteral("x/%1.mp3").arg(i), track("Art", QString(), QString::number(i)));
+        selectAll();
+        AddToLibraryWizard wizard(false);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        // The fourth copy waits until the page was looked at.
+        QSemaphore looked;
+        std::atomic<int> started = 0;
+        setTransferStepHook([&](TransferStep step, const QString &) {
+            if (step == TransferStep::Started && ++started == 4)
+                looked.tryAcquire(1, 20000);
+        });
+        const auto unhook = qScopeGuard([&looked] {
+            looked.release();
+            setTransferStepHook({});
+        });
+        wizard.accept();
+        QTRY_COMPARE(wizard.progressPage->statusLabel->text(), QStringLiteral("3 of 6 files done"));
+        QCOMPARE(wizard.progressPage->progressBar->value(), 500);
+        looked.release();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root).size(), 6);
     }
 
     // The relocation's bar follows the files moved; removing the emptied folders is its last
