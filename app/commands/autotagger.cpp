@@ -56,10 +56,11 @@ bool ensureInternetAccess()
     }
     if (window->askQuestion(upperCaseFirst(textForId(InternetAccessQuestionTextId)),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-        == QMessageBox::Yes)
-        opener()(window->dialogParent(), QStringLiteral("internetAccess"));
-    // Not read again: the user starts the command anew once access is allowed.
-    return false;
+        != QMessageBox::Yes)
+        return false;
+    opener()(window->dialogParent(), QStringLiteral("internetAccess"));
+    // Allowed there, the command that asked goes on.
+    return SettingsStore::boolValue(QStringLiteral("internetAccess"));
 }
 
 void startAutoTagger()
