@@ -78,17 +78,24 @@ bool resume(LibraryRelocationRecord &record)
     const bool atSource = library && isSamePath(withoutTrailingSlash(root), record.sourceRoot);
     const bool atTarget = library && isSamePath(withoutTrailingSlash(root), record.targetRoot);
 
+    qsizetype belowTarget = 0;
+    qsizetype belowSource = 0;
+    const QString source = native(record.sourceRoot);
+    const QString target = native(record.targetRoot);
     // Stopped between the two renames of a move into a folder inside the old root: one more
-    // rename finishes it.
-    if (!record.temporary.isEmpty() && LibraryFileTransfer::entryExists(record.temporary)
-        && (atSource || atTarget)) {
-        if (runResumed(record, true) && storeLibraryRoot(library, record.targetRoot))
+    // rename finishes it, or, with no library waiting for it, puts the old folder back.
+    if (!record.temporary.isEmpty() && LibraryFileTransfer::entryExists(record.temporary)) {
+        const bool forward = atSource || atTarget;
+        if (runResumed(record, forward) && (!forward || storeLibraryRoot(library, record.targetRoot)))
             record.remove();
+        if (!forward) {
+            countRelocatedFiles(record, &belowTarget, &belowSource);
+            Logger::warning(RelocationOrphanedTextId,
+                            {source, target, qlonglong(belowTarget), qlonglong(belowSource)});
+        }
         return true;
     }
 
-    qsizetype belowTarget = 0;
-    qsizetype belowSource = 0;
     countRelocatedFiles(record, &belowTarget, &belowSource);
     if (belowTarget == 0 && atSource) {
         // Stopped before its first file: only the folders it made go.
@@ -96,14 +103,14 @@ bool resume(LibraryRelocationRecord &record)
         record.remove();
         return false;
     }
-    if (belowSource == 0 && atTarget) {
-        // It had ended and the settings hold its root: only the emptied old folders go.
+    if (belowSource == 0 && (atSource || atTarget)) {
+        // Every file had moved: the emptied old folders go, and the settings get the new root
+        // where they do not hold it yet.
         removeEmptyRecordFolders(record.sourceRoot, record.folders);
-        record.remove();
-        return false;
+        if (atTarget || storeLibraryRoot(library, record.targetRoot))
+            record.remove();
+        return atSource;
     }
-    const QString source = native(record.sourceRoot);
-    const QString target = native(record.targetRoot);
     if (!atSource && !atTarget) {
         // Neither folder is a library's root any more: the files are left to the user.
         Logger::warning(RelocationOrphanedTextId,

@@ -18,11 +18,11 @@ enum LibraryRelocationRecoveryTextId : quint32 {
 
 // Run at start, once the main window is shown: every move of a library's files that the
 // program was stopped in (a kill, a power cut) is finished or taken back. A move that had not
-// begun, or had ended and whose root the settings hold, only loses its record; one whose old
-// root was set aside whole is finished; any other is offered to be finished, naming both
-// folders and how many files each holds, and No moves the files back below the old root.
-// Either way the library's root in the settings is where its files are. A move that cannot
-// be completed now keeps its record and is asked about at the next start.
+// begun only loses its record; one that had moved every file, or had set the old root aside
+// whole, is finished; any other is offered to be finished, naming both folders and how many
+// files each holds, and No moves the files back below the old root. Either way the library's
+// root in the settings file is then where its files are. A move that cannot be completed now
+// keeps its record and is asked about at the next start.
 void resumeStoppedRelocations();
 
 // How many of the files the record names are below its new root, and how many only below its

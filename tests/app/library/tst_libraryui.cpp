@@ -1937,13 +1937,15 @@ private Q_SLOTS:
 
     // What a start does with a record without a question: one of a move that had not begun,
     // or had ended with its root in the settings, only goes with the folders it had made or
-    // emptied; one whose old root lies whole under its temporary name is finished; one of
-    // folders that no library has as its root any more is named, and the files stay.
+    // emptied; one that had moved every file but not stored the new root, or whose old root
+    // lies whole under its temporary name, is finished; one of folders that no library has as
+    // its root any more is named, and the files stay.
     void relocationRecordsAtStart_data()
     {
         QTest::addColumn<QString>("state");
         QTest::newRow("not begun") << QStringLiteral("not begun");
         QTest::newRow("ended") << QStringLiteral("ended");
+        QTest::newRow("every file moved") << QStringLiteral("all moved");
         QTest::newRow("set aside whole") << QStringLiteral("set aside");
         QTest::newRow("no library") << QStringLiteral("no library");
     }
@@ -1971,11 +1973,13 @@ private Q_SLOTS:
         if (state == QLatin1String("not begun")) {
             make(m_root, files);
             make(newRoot, {});
-        } else if (state == QLatin1String("ended")) {
+        } else if (state == QLatin1String("ended") || state == QLatin1String("all moved")) {
             make(newRoot, files);
             QVERIFY(QDir().mkpath(m_root + QStringLiteral("/A/B")));
-            library->rootPath = newRoot;
-            library->store();
+            if (state == QLatin1String("ended")) {
+                library->rootPath = newRoot;
+                library->store();
+            }
         } else if (state == QLatin1String("set aside")) {
             make(m_root, files);
             record.temporary = m_dir->filePath(QStringLiteral("0123456789abcdef0123456789abcdef"));
@@ -2006,6 +2010,13 @@ private Q_SLOTS:
             QCOMPARE(filesUnder(newRoot), files);
             QVERIFY(!QFileInfo::exists(m_root));
             QVERIFY(codes.isEmpty());
+        } else if (state == QLatin1String("all moved")) {
+            QCOMPARE(filesUnder(newRoot), files);
+            QVERIFY(!QFileInfo::exists(m_root));
+            QCOMPARE(library->rootPath, newRoot);
+            QCOMPARE(SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
+                     newRoot);
+            QCOMPARE(codes, QList<quint32>{RelocationRootStoredTextId});
         } else if (state == QLatin1String("set aside")) {
             QCOMPARE(filesUnder(m_root), (QStringList{"Sorted/A/B/t.bin", "Sorted/A/u.bin"}));
             QVERIFY(!QFileInfo::exists(record.temporary));
