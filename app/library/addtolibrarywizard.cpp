@@ -235,7 +235,8 @@ QString AddToLibraryWizard::deletionNote() const
         notes.append(upperCaseFirst(textForCount(n, NoTrashNoteOneTextId, NoTrashNoteTextId)
                                         .arg(QString::number(n), names(plan.setAside), folder, plan.reason)));
     // The duplicates the action takes out of their folders into the duplicates folder.
-    const QStringList setAside = processingData ? processingData->plannedSetAside(library, moveFiles) : QStringList();
+    const QStringList setAside =
+        processingData ? processingData->plannedSetAside(library, moveFiles) : QStringList();
     if (const qsizetype n = setAside.size(); n > NamedDeletionsMax)
         notes.append(upperCaseFirst(textForId(SetAsideNoteCountOnlyTextId).arg(QString::number(n), folder)));
     else if (n > 0)

@@ -75,15 +75,13 @@ QString outcomes(const LibraryAddReport &report, const QString &duplicateFolder)
                           .arg(report.numbered));
     if (report.setAside > 0)
         others.append(textForCount(report.setAside, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
-                          .arg(QString::number(report.setAside),
-                               QDir::toNativeSeparators(duplicateFolder)));
+                          .arg(QString::number(report.setAside), QDir::toNativeSeparators(duplicateFolder)));
     // Why files that were to be deleted were set aside: one sentence, whose counts add up
     // to those set aside under "delete it".
     const QString notProven =
         textForCount(report.notProven, NotProvenPartOneTextId, NotProvenPartTextId).arg(report.notProven);
     const QString notTrashed =
-        textForCount(report.notTrashed, NotTrashedPartOneTextId, NotTrashedPartTextId)
-            .arg(report.notTrashed);
+        textForCount(report.notTrashed, NotTrashedPartOneTextId, NotTrashedPartTextId).arg(report.notTrashed);
     if (report.notProven > 0 && report.notTrashed > 0)
         others.append(textForId(SetAsideReasonsTextId).arg(notProven, notTrashed));
     else if (report.notProven > 0)
@@ -94,8 +92,7 @@ QString outcomes(const LibraryAddReport &report, const QString &duplicateFolder)
                           .arg(report.notTrashed));
     const qsizetype deletedAt = others.size();
     if (report.kept > 0)
-        others.append(
-            textForCount(report.kept, KeptSummaryOneTextId, KeptSummaryTextId).arg(report.kept));
+        others.append(textForCount(report.kept, KeptSummaryOneTextId, KeptSummaryTextId).arg(report.kept));
     if (report.failed > 0)
         others.append(textForId(FailedSummaryTextId).arg(report.failed));
     // Named where they are, which the paths of the lists share out between them.
@@ -103,10 +100,10 @@ QString outcomes(const LibraryAddReport &report, const QString &duplicateFolder)
     const qsizetype named = trashes.size() + (report.untagged.isEmpty() ? 0 : 1);
     if (!report.untagged.isEmpty()) {
         const qsizetype room = others.join(QLatin1Char(' ')).size() + 1;
-        others.append(namedSummary(report.untagged,
-                                   {UntaggedSummaryOneTextId, UntaggedSummaryTextId,
-                                    CountUntaggedOneTextId, CountUntaggedTextId},
-                                   room + (LogMessage::MaxArgumentLength - room) / named * (named - 1)));
+        others.append(namedSummary(
+            report.untagged,
+            {UntaggedSummaryOneTextId, UntaggedSummaryTextId, CountUntaggedOneTextId, CountUntaggedTextId},
+            room + (LogMessage::MaxArgumentLength - room) / named * (named - 1)));
     }
     for (qsizetype i = 0; i < trashes.size(); ++i) {
         const qsizetype room = others.join(QLatin1Char(' ')).size() + 1;

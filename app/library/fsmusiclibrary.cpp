@@ -232,7 +232,8 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
         }
         files->advance(1);
         if (progress)
-            progress->setStatusText(upperCaseFirst(textForId(FilesDoneTextId).arg(i + 1).arg(planned.size())));
+            progress->setStatusText(
+                upperCaseFirst(textForId(FilesDoneTextId).arg(i + 1).arg(planned.size())));
     }
 
     if (options.includeRelatedFiles) {

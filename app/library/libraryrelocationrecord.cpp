@@ -58,7 +58,8 @@ int ensurePrivateFolder(const QString &path)
 // it; else invalid, with the error.
 FileDescriptor openOwnFolder(const QString &path, int *error)
 {
-    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.isValid()) {
         *error = errno;
         return fd;
@@ -185,8 +186,9 @@ void LibraryRelocationRecord::write()
         fail(error);
     const QString name = QStringLiteral("relocation-%1%2")
                              .arg(QUuid::createUuid().toString(QUuid::Id128), QString(recordSuffix));
-    auto file = std::make_shared<FileDescriptor>(::openat(folderFd.get(), QFile::encodeName(name).constData(),
-                                                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    auto file =
+        std::make_shared<FileDescriptor>(::openat(folderFd.get(), QFile::encodeName(name).constData(),
+                                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file->isValid())
         fail(errno);
     const auto discard = [&] {

@@ -118,9 +118,9 @@ bool resume(LibraryRelocationRecord &record)
         record.remove();
         return true;
     }
-    const bool forward = ask(upperCaseFirst(textForId(RelocationStoppedQuestionTextId)
-                                                .arg(library->name, source, target, QString::number(belowTarget),
-                                                     QString::number(belowSource))));
+    const bool forward = ask(upperCaseFirst(
+        textForId(RelocationStoppedQuestionTextId)
+            .arg(library->name, source, target, QString::number(belowTarget), QString::number(belowSource))));
     if (runResumed(record, forward)) {
         if (storeLibraryRoot(library, forward ? record.targetRoot : record.sourceRoot))
             record.remove();
@@ -134,7 +134,8 @@ bool resume(LibraryRelocationRecord &record)
 
 } // namespace
 
-void countRelocatedFiles(const LibraryRelocationRecord &record, qsizetype *belowTarget, qsizetype *belowSource)
+void countRelocatedFiles(const LibraryRelocationRecord &record, qsizetype *belowTarget,
+                         qsizetype *belowSource)
 {
     *belowTarget = 0;
     *belowSource = 0;

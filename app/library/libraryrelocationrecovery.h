@@ -27,7 +27,8 @@ void resumeStoppedRelocations();
 
 // How many of the files the record names are below its new root, and how many only below its
 // old root.
-void countRelocatedFiles(const LibraryRelocationRecord &record, qsizetype *belowTarget, qsizetype *belowSource);
+void countRelocatedFiles(const LibraryRelocationRecord &record, qsizetype *belowTarget,
+                         qsizetype *belowSource);
 
 // Gives the library the root where its files are and writes it into the settings file at
 // once, before anything else can stop the program. False, logged, when the file cannot be

@@ -149,11 +149,12 @@ void renderLibraryUi(Gallery &gallery)
         gallery.snap(QStringLiteral("library-wizard-finished"), wizard);
         // A run cancelled part-way: what it did before it stopped.
         wizard->logger->clear();
-        wizard->logger->log(LogMessage(
-            AdditionCancelledOutcomesTextId, Warning,
-            {562, 20000,
-             textForCount(41, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
-                 .arg(QStringLiteral("41"), QDir::toNativeSeparators(root + QStringLiteral("/Duplicates")))}));
+        wizard->logger->log(
+            LogMessage(AdditionCancelledOutcomesTextId, Warning,
+                       {562, 20000,
+                        textForCount(41, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
+                            .arg(QStringLiteral("41"),
+                                 QDir::toNativeSeparators(root + QStringLiteral("/Duplicates")))}));
         wizard->finishedPage->setTitle(upperCaseFirst(textForId(AdditionCancelledTitleTextId)));
         wizard->setCurrentPage(wizard->previewPage);
         wizard->setCurrentPage(wizard->finishedPage);
@@ -236,7 +237,8 @@ void renderLibraryUi(Gallery &gallery)
                  new QMessageBox(QMessageBox::Question, QStringLiteral("Melotaxonic"),
                                  upperCaseFirst(textForId(RelocationStoppedQuestionTextId)
                                                     .arg(main->name, QDir::toNativeSeparators(root),
-                                                         QDir::toNativeSeparators(dir.filePath(QStringLiteral("Music/Sorted"))),
+                                                         QDir::toNativeSeparators(
+                                                             dir.filePath(QStringLiteral("Music/Sorted"))),
                                                          QStringLiteral("6514"), QStringLiteral("12722"))),
                                  QMessageBox::Yes | QMessageBox::No));
 

@@ -862,8 +862,9 @@ private Q_SLOTS:
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
         // Nothing goes to the trash: the new copy, not proven, is put into the duplicates folder.
         QCOMPARE(wizard.deletionNote(),
-                 QStringLiteral("1 file will be put into the duplicates folder %1 as a duplicate of a file kept, to "
-                                "be compared by hand: %2.")
+                 QStringLiteral(
+                     "1 file will be put into the duplicates folder %1 as a duplicate of a file kept, to "
+                     "be compared by hand: %2.")
                      .arg(QDir::toNativeSeparators(m_root + QStringLiteral("/Dup")),
                           QDir::toNativeSeparators(m_src + QStringLiteral("/b/Song.mp3"))));
         // In the review, the audio is what differs, and nothing is marked for the trash.
@@ -1147,7 +1148,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("placed");
         QTest::addColumn<QString>("outcomes");
         QTest::newRow("in the middle") << false << 3 << QString();
-        QTest::newRow("after a file set aside") << true << 2 << QStringLiteral("1 was put into the duplicates folder, %1.");
+        QTest::newRow("after a file set aside")
+            << true << 2 << QStringLiteral("1 was put into the duplicates folder, %1.");
     }
     void cancelRun()
     {
@@ -1176,16 +1178,18 @@ private Q_SLOTS:
         wizard.accept();
         auto *worker = wizard.progressPage->thread.data();
         QVERIFY(worker);
-        LibraryCancellingLogger canceller(worker->progressObject(), duplicate ? DuplicateMovedTextId : FileMovedTextId,
-                                          duplicate ? 1 : 3);
+        LibraryCancellingLogger canceller(
+            worker->progressObject(), duplicate ? DuplicateMovedTextId : FileMovedTextId, duplicate ? 1 : 3);
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
         QCOMPARE(wizard.finishedPage->title, QStringLiteral("The addition was cancelled"));
-        QString summary = QStringLiteral("The addition was cancelled: %1 of %2 files were put into the library "
-                                         "before it stopped, and the files it had not reached are where they were")
-                              .arg(placed)
-                              .arg(count);
+        QString summary =
+            QStringLiteral("The addition was cancelled: %1 of %2 files were put into the library "
+                           "before it stopped, and the files it had not reached are where they were")
+                .arg(placed)
+                .arg(count);
         if (!outcomes.isEmpty())
-            summary += QStringLiteral(". ") + outcomes.arg(QDir::toNativeSeparators(library->duplicateFolder()));
+            summary +=
+                QStringLiteral(". ") + outcomes.arg(QDir::toNativeSeparators(library->duplicateFolder()));
         QCOMPARE(wizard.finishedPage->logWidget->summaryText(), summary);
         const QStringList inLibrary = filesUnder(m_root);
         QCOMPARE(std::count_if(inLibrary.cbegin(), inLibrary.cend(),
@@ -1749,8 +1753,9 @@ private Q_SLOTS:
             QVERIFY(relocationRecords().isEmpty());
             SettingsStore::reset();
             SettingsStore::loadFile(m_window->settingsFilePath());
-            QCOMPARE(SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
-                     newRoot);
+            QCOMPARE(
+                SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
+                newRoot);
             QCOMPARE(m_window->shownMessages.size(), 1);
             QList<quint32> codes;
             for (const LogMessage &message : m_window->shownMessages.first())
@@ -1912,11 +1917,12 @@ private Q_SLOTS:
         resumeStoppedRelocations();
         const QString from = QDir::toNativeSeparators(m_root);
         const QString to = QDir::toNativeSeparators(newRoot);
-        QCOMPARE(m_window->questions,
-                 QStringList{QStringLiteral("Moving the files of the library \"Main\" from %1 to %2 was stopped "
-                                            "before it ended. Files below %2: 3. Files still below %1: 5. Finish "
-                                            "moving them to %2? No moves them back to %1.")
-                                 .arg(from, to)});
+        QCOMPARE(
+            m_window->questions,
+            QStringList{QStringLiteral("Moving the files of the library \"Main\" from %1 to %2 was stopped "
+                                       "before it ended. Files below %2: 3. Files still below %1: 5. Finish "
+                                       "moving them to %2? No moves them back to %1.")
+                            .arg(from, to)});
         const QString kept = finish ? newRoot : m_root;
         QCOMPARE(bytesBelow(kept), expected);
         QVERIFY(QFileInfo(kept + QStringLiteral("/Empty")).isDir());
@@ -1953,11 +1959,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, state);
         MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
-        const QString newRoot = state == QLatin1String("set aside") ? m_root + QStringLiteral("/Sorted")
-                                                                    : m_dir->filePath(QStringLiteral("moved"));
+        const QString newRoot = state == QLatin1String("set aside")
+            ? m_root + QStringLiteral("/Sorted")
+            : m_dir->filePath(QStringLiteral("moved"));
         const QStringList files{"A/B/t.bin", "A/u.bin"};
         const auto make = [&files](const QString &root, const QStringList &which) {
-            QVERIFY(QDir().mkpath(root + QStringLiteral("/A/B")) && QDir().mkpath(root + QStringLiteral("/Empty")));
+            QVERIFY(QDir().mkpath(root + QStringLiteral("/A/B"))
+                    && QDir().mkpath(root + QStringLiteral("/Empty")));
             for (const QString &file : which) {
                 QFile out(root + QLatin1Char('/') + file);
                 QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.toUtf8()) > 0);
@@ -2014,15 +2022,17 @@ private Q_SLOTS:
             QCOMPARE(filesUnder(newRoot), files);
             QVERIFY(!QFileInfo::exists(m_root));
             QCOMPARE(library->rootPath, newRoot);
-            QCOMPARE(SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
-                     newRoot);
+            QCOMPARE(
+                SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
+                newRoot);
             QCOMPARE(codes, QList<quint32>{RelocationRootStoredTextId});
         } else if (state == QLatin1String("set aside")) {
             QCOMPARE(filesUnder(m_root), (QStringList{"Sorted/A/B/t.bin", "Sorted/A/u.bin"}));
             QVERIFY(!QFileInfo::exists(record.temporary));
             QCOMPARE(library->rootPath, newRoot);
-            QCOMPARE(SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
-                     newRoot);
+            QCOMPARE(
+                SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
+                newRoot);
             QVERIFY(codes.contains(RelocationResumedTextId));
             QCOMPARE(codes.last(), quint32(RelocationRootStoredTextId));
         } else {
@@ -2042,7 +2052,8 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << QByteArray("\x00\x01garbage", 9);
         QTest::newRow("a file leads up") << head + R"("sourceRoot":"/a","targetRoot":"/b","files":["../x"]})";
         QTest::newRow("a root is relative") << head + R"("sourceRoot":"a","targetRoot":"/b","files":["x"]})";
-        QTest::newRow("a root is the file system's") << head + R"("sourceRoot":"/","targetRoot":"/b","files":["x"]})";
+        QTest::newRow("a root is the file system's")
+            << head + R"("sourceRoot":"/","targetRoot":"/b","files":["x"]})";
         QTest::newRow("another version") << QByteArray(head).replace("\"version\":1", "\"version\":7")
                 + R"("sourceRoot":"/a","targetRoot":"/b","files":["x"]})";
     }
@@ -2073,11 +2084,13 @@ private Q_SLOTS:
         library->duplicateSubfolder = QStringLiteral("Dup");
         // A proven second copy (the same audio under other tags) and a duplicate by its tags
         // whose audio differs.
-        QVERIFY(makeTaggedFile(m_longMp3, m_root + QStringLiteral("/Art/Song.mp3"), track("Art", "Alb", "Song")));
+        QVERIFY(
+            makeTaggedFile(m_longMp3, m_root + QStringLiteral("/Art/Song.mp3"), track("Art", "Alb", "Song")));
         Tags tags = track("Art", QString(), "Song");
         tags.insert(TagItemType::Bpm, 128);
         AudioFile *copy = load(QStringLiteral("b/Song.mp3"), tags, m_longMp3);
-        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/Other.mp3"), track("Art", QString(), "Other")));
+        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/Other.mp3"),
+                               track("Art", QString(), "Other")));
         AudioFile *other = load(QStringLiteral("c/Other.mp3"), track("Art", QString(), "Other"), m_mp3b);
         QVERIFY(copy && other);
         // The files leave the table with the run.
@@ -2089,9 +2102,10 @@ private Q_SLOTS:
         AddToLibraryWizard wizard(true);
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
         const QString note =
-            QStringLiteral("1 file will go to the trash as a proven copy of a file kept (the same bytes, or the "
-                           "same samples): %1. 1 file will be put into the duplicates folder %2 as a duplicate "
-                           "of a file kept, to be compared by hand: %3.")
+            QStringLiteral(
+                "1 file will go to the trash as a proven copy of a file kept (the same bytes, or the "
+                "same samples): %1. 1 file will be put into the duplicates folder %2 as a duplicate "
+                "of a file kept, to be compared by hand: %3.")
                 .arg(trashedCopy, QDir::toNativeSeparators(m_root + QStringLiteral("/Dup")), setAside);
         QStringList warnings;
         for (const ValidationMessage &m : wizard.previewPage->validate().messages) {

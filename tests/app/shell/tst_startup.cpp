@@ -461,8 +461,9 @@ private Q_SLOTS:
         const ChildRun result = run({}, QString(), extra);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.out.contains(
-                     QStringLiteral("child: modal: Moving the files of the library \"Main\" from %1 to %2 was stopped "
-                                    "before it ended. Files below %2: 1. Files still below %1: 2.")
+                     QStringLiteral(
+                         "child: modal: Moving the files of the library \"Main\" from %1 to %2 was stopped "
+                         "before it ended. Files below %2: 1. Files still below %1: 2.")
                          .arg(source, target)),
                  qPrintable(result.out));
         QDir below(source);
