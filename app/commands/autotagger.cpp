@@ -79,9 +79,10 @@ void startAutoTagger()
     QObject scratch;
     BufferedLogger logger;
     AppMainWindow *window = AppMainWindow::instance();
-    const AudioFileSelection selection = *window->selection();
     if (!ensureInternetAccess())
         return;
+    // Taken once the settings that the question may have opened were applied.
+    const AudioFileSelection selection = *window->selection();
     const int files = int(selection.dataTypesByFile().size());
     Logger::info(countTextId(files, AutoTaggerStartedOneTextId, AutoTaggerStartedTextId), {files});
 
