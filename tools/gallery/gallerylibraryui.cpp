@@ -163,8 +163,8 @@ void renderLibraryUi(Gallery &gallery)
         wizard->progressPage->setTitle(
             upperCaseFirst(textForCount(20000, AddingFilesOneTextId, AddingFilesTextId).arg(20000)));
         wizard->progressPage->statusLabel->setText(
-            upperCaseFirst(textForId(FilesDoneTextId).arg(187).arg(20000)));
-        wizard->progressPage->progressBar->setValue(9);
+            upperCaseFirst(textForId(FilesDoneTextId).arg(5120).arg(20000)));
+        wizard->progressPage->progressBar->setValue(256);
         wizard->setCurrentPage(wizard->progressPage);
         gallery.save(QStringLiteral("library-wizard-running"), wizard);
     }
