@@ -142,9 +142,13 @@ void countRelocatedFiles(const LibraryRelocationRecord &record, qsizetype *below
     const QString source = withTrailingSlash(record.sourceRoot);
     const QString target = withTrailingSlash(record.targetRoot);
     for (const QString &file : record.files) {
-        if (LibraryFileTransfer::entryExists(target + file))
+        const bool there = LibraryFileTransfer::entryExists(target + file);
+        if (there)
             ++*belowTarget;
-        else if (LibraryFileTransfer::entryExists(source + file))
+        // A file in both places (a copy between file systems that the stop left whole, or
+        // another file of that name) is still to be dealt with: the move is not over.
+        if (LibraryFileTransfer::entryExists(source + file)
+            && !(there && LibraryFileTransfer::isSameFile(source + file, target + file)))
             ++*belowSource;
     }
 }

@@ -25,8 +25,8 @@ enum LibraryRelocationRecoveryTextId : quint32 {
 // keeps its record and is asked about at the next start.
 void resumeStoppedRelocations();
 
-// How many of the files the record names are below its new root, and how many only below its
-// old root.
+// How many of the files the record names are below its new root, and how many are still below
+// its old root; a file in both places counts in both.
 void countRelocatedFiles(const LibraryRelocationRecord &record, qsizetype *belowTarget,
                          qsizetype *belowSource);
 

@@ -1851,6 +1851,35 @@ private Q_SLOTS:
         QCOMPARE(filesUnder(m_root), QStringList{"Sorted/x/a.mp3"});
     }
 
+    // Where no record of the move can be kept, nothing moves: beside the old root or inside it,
+    // the files stay below the old root and the reason is logged.
+    void relocationWithoutRecord_data()
+    {
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("beside") << false;
+        QTest::newRow("inside") << true;
+    }
+    void relocationWithoutRecord()
+    {
+        QFETCH(bool, inside);
+        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/x/a.mp3"), {}));
+        const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+        const auto restore = qScopeGuard([&stateHome] { qputenv("XDG_STATE_HOME", stateHome); });
+        QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(blocker.fileName() + QStringLiteral("/state")));
+        const QString target =
+            inside ? m_root + QStringLiteral("/Sorted") : m_dir->filePath(QStringLiteral("target"));
+        DirectRelocation thread(m_root, target);
+        CollectingLogger log;
+        thread.run();
+        QVERIFY(thread.progressObject()->isCanceled());
+        QVERIFY(!thread.relocated);
+        QCOMPARE(log.count(RelocationRecordUnavailableTextId), 1);
+        QCOMPARE(filesUnder(m_root), QStringList{"x/a.mp3"});
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
     // A move killed between two files leaves its record, and the settings file still names
     // the old root. The next start names both folders and how many files each holds: Yes
     // finishes the move, No takes the files back. Every file is then below one root, whole,
@@ -1920,9 +1949,10 @@ private Q_SLOTS:
         QCOMPARE(
             m_window->questions,
             QStringList{QStringLiteral("Moving the files of the library \"Main\" from %1 to %2 was stopped "
-                                       "before it ended. Files below %2: 3. Files still below %1: 5. Finish "
+                                       "before it ended. Files below %2: 3. Files still below %1: %3. Finish "
                                        "moving them to %2? No moves them back to %1.")
-                            .arg(from, to)});
+                            .arg(from, to)
+                            .arg(otherFileSystem ? 6 : 5)});
         const QString kept = finish ? newRoot : m_root;
         QCOMPARE(bytesBelow(kept), expected);
         QVERIFY(QFileInfo(kept + QStringLiteral("/Empty")).isDir());
@@ -1939,6 +1969,56 @@ private Q_SLOTS:
         resumeStoppedRelocations();
         QCOMPARE(m_window->questions.size(), 1);
         QCOMPARE(m_window->shownMessages.size(), 1);
+    }
+
+    // A stopped move that meets another file of the same name where it goes: Yes moves the
+    // rest and keeps both of those files; the library keeps its old root, the message says
+    // the move is not complete, and the next start asks again.
+    void relocationResumedMeetsOtherFile()
+    {
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        const QString newRoot = m_dir->filePath(QStringLiteral("moved"));
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        };
+        write(m_root + QStringLiteral("/A/1.bin"), "one");
+        write(m_root + QStringLiteral("/A/2.bin"), "two");
+        write(newRoot + QStringLiteral("/A/2.bin"), "another two");
+        write(newRoot + QStringLiteral("/A/3.bin"), "three");
+        {
+            LibraryRelocationRecord record;
+            record.libraryId = library->id;
+            record.libraryName = QStringLiteral("Main");
+            record.sourceRoot = m_root;
+            record.targetRoot = newRoot;
+            record.folders = {"A"};
+            record.files = {"A/1.bin", "A/2.bin", "A/3.bin"};
+            record.write();
+        }
+        m_window->answer = QMessageBox::Yes;
+        resumeStoppedRelocations();
+        QCOMPARE(m_window->questions.size(), 1);
+        QCOMPARE(bytesBelow(m_root), (QMap<QString, QByteArray>{{"A/2.bin", "two"}}));
+        QCOMPARE(bytesBelow(newRoot),
+                 (QMap<QString, QByteArray>{
+                     {"A/1.bin", "one"}, {"A/2.bin", "another two"}, {"A/3.bin", "three"}}));
+        QCOMPARE(library->rootPath, m_root);
+        QCOMPARE(relocationRecords().size(), 1);
+        QList<quint32> codes;
+        for (const LogMessage &message : m_window->shownMessages.value(0))
+            codes.append(message.code);
+        QVERIFY(codes.contains(RelocationBothKeptTextId));
+        QCOMPARE(codes.last(), quint32(RelocationStillSplitTextId));
+        // The stopped run's thread holds the record until the event loop deletes it.
+        QTRY_VERIFY(!LibraryRelocationRecord::stoppedRecords().isEmpty());
+        resumeStoppedRelocations();
+        QCOMPARE(m_window->questions.size(), 2);
+        QVERIFY2(m_window->questions.last().contains(
+                     QStringLiteral("Files below %1: 3. Files still below %2: 1.")
+                         .arg(QDir::toNativeSeparators(newRoot), QDir::toNativeSeparators(m_root))),
+                 qPrintable(m_window->questions.last()));
     }
 
     // What a start does with a record without a question: one of a move that had not begun,
