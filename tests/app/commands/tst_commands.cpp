@@ -686,7 +686,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("allow");
         QTest::addColumn<QStringList>("opened");
         QTest::newRow("yes") << int(QMessageBox::Yes) << false << QStringList({"internetAccess"});
-        QTest::newRow("yes, allowed there") << int(QMessageBox::Yes) << true << QStringList({"internetAccess"});
+        QTest::newRow("yes, allowed there")
+            << int(QMessageBox::Yes) << true << QStringList({"internetAccess"});
         QTest::newRow("no") << int(QMessageBox::No) << false << QStringList();
     }
 
