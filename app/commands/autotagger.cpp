@@ -56,10 +56,11 @@ bool ensureInternetAccess()
     }
     if (window->askQuestion(upperCaseFirst(textForId(InternetAccessQuestionTextId)),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-        == QMessageBox::Yes)
-        opener()(window->dialogParent(), QStringLiteral("internetAccess"));
-    // Not read again: the user starts the command anew once access is allowed.
-    return false;
+        != QMessageBox::Yes)
+        return false;
+    opener()(window->dialogParent(), QStringLiteral("internetAccess"));
+    // Allowed there, the command that asked goes on.
+    return SettingsStore::boolValue(QStringLiteral("internetAccess"));
 }
 
 void startAutoTagger()
@@ -78,9 +79,10 @@ void startAutoTagger()
     QObject scratch;
     BufferedLogger logger;
     AppMainWindow *window = AppMainWindow::instance();
-    const AudioFileSelection selection = *window->selection();
     if (!ensureInternetAccess())
         return;
+    // Taken once the settings that the question may have opened were applied.
+    const AudioFileSelection selection = *window->selection();
     const int files = int(selection.dataTypesByFile().size());
     Logger::info(countTextId(files, AutoTaggerStartedOneTextId, AutoTaggerStartedTextId), {files});
 

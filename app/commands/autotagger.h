@@ -12,8 +12,9 @@ using SettingsPageOpener = std::function<void(QWidget *parent, const QString &pa
 void setSettingsPageOpener(const SettingsPageOpener &opener);
 const SettingsPageOpener &settingsPageOpener();
 
-// True when the user allowed internet access. Otherwise says so (offering the settings page
-// when there is one) and returns false: the command that asked does not go on.
+// True when the user allowed internet access. Otherwise says so, offering the settings page
+// when there is one: true when access was allowed there, so that the command that asked goes
+// on; false else, and the command does not go on.
 bool ensureInternetAccess();
 
 // The automatic tagger: checks internet access, pings the service, identifies the selected

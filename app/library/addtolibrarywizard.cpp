@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -233,12 +234,21 @@ QString AddToLibraryWizard::deletionNote() const
     else if (n > 0)
         notes.append(upperCaseFirst(textForCount(n, NoTrashNoteOneTextId, NoTrashNoteTextId)
                                         .arg(QString::number(n), names(plan.setAside), folder, plan.reason)));
+    // The duplicates the action takes out of their folders into the duplicates folder.
+    const QStringList setAside =
+        processingData ? processingData->plannedSetAside(library, moveFiles) : QStringList();
+    if (const qsizetype n = setAside.size(); n > NamedDeletionsMax)
+        notes.append(upperCaseFirst(textForId(SetAsideNoteCountOnlyTextId).arg(QString::number(n), folder)));
+    else if (n > 0)
+        notes.append(upperCaseFirst(textForCount(n, SetAsideNoteOneTextId, SetAsideNoteTextId)
+                                        .arg(QString::number(n), names(setAside), folder)));
     return notes.join(QLatin1Char(' '));
 }
 
 void AddToLibraryWizard::startPreview()
 {
     logger->clear();
+    progressPage->statusLabel->clear();
     progressPage->setTitle(upperCaseFirst(textForId(CreatingPreviewTextId)));
     progressPage->start(new AddToLibraryCreatePreviewThread(library, this));
 }
@@ -269,7 +279,13 @@ void AddToLibraryWizard::accept()
         previewPage->storeOptions();
     logger->clear();
     progressPage->setTitle(upperCaseFirst(textForCount(n, AddingFilesOneTextId, AddingFilesTextId).arg(n)));
-    progressPage->start(new AddToLibraryWorkerThread(library, processingData, addOptions, this));
+    auto *worker = new AddToLibraryWorkerThread(library, processingData, addOptions, this);
+    // Beside the bar, how many of the files are done: a large addition moves the bar slowly.
+    connect(worker, &ProgressThread::progressUpdated, progressPage, [this, worker] {
+        if (progressPage->thread == worker)
+            progressPage->statusLabel->setText(worker->progressObject()->statusText());
+    });
+    progressPage->start(worker);
     setCurrentPage(progressPage, CommonDialogPage::Direct);
 }
 
@@ -324,7 +340,9 @@ void AddToLibraryWizard::onProgressCanceled()
         if (IAppMainWindow *window = IAppMainWindow::instance(); window && window->operationQueue())
             window->operationQueue()->clear();
         setRejectEnabled(true);
-        QDialog::reject();
+        // What was done before the cancel took effect is on the disk: the last page says it.
+        finishedPage->setTitle(upperCaseFirst(textForId(AdditionCancelledTitleTextId)));
+        setCurrentPage(finishedPage, CommonDialogPage::Direct);
     }
 }
 

@@ -32,8 +32,12 @@ enum AddToLibraryWizardTextId : quint32 {
     NoTrashNoteTextId = 0xc8d9a490u,           // [file count, file names, native duplicates folder, reason]
     NoTrashNoteOneTextId = 0xfea48712u,        // the same for one: [file count, file name, folder, reason]
     NoTrashNoteCountOnlyTextId = 0x2940395bu,  // [file count, native duplicates folder, reason]
+    SetAsideNoteTextId = 2014134775u,          // [file count, file names, native duplicates folder]
+    SetAsideNoteOneTextId = 3521649890u,       // the same for one: [file count, file name, folder]
+    SetAsideNoteCountOnlyTextId = 3630254069u, // [file count, native duplicates folder]
     AdditionPartlyDoneTitleTextId = 0x427fdcddu,
     AdditionFailedTitleTextId = 0x1bb54ed3u,
+    AdditionCancelledTitleTextId = 2016841211u,
 };
 
 // Moves or copies the audio files of the main window's selection into a music library: it
@@ -67,8 +71,9 @@ public:
         QString reason;
     };
     PlannedTrash plannedTrash() const;
-    // What running the plan deletes as duplicates, naming the files when they are few, and
-    // which of those no trash takes; empty when it deletes nothing.
+    // What running the plan deletes as duplicates and which of those no trash takes, and what
+    // it puts into the duplicates folder, naming the files when they are few; empty when it
+    // does neither.
     QString deletionNote() const;
     static constexpr int NamedDeletionsMax = 5;
 

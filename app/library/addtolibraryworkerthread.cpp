@@ -65,6 +65,59 @@ QList<std::pair<QString, QStringList>> byTrash(const LibraryAddReport &report)
     return groups;
 }
 
+// Each outcome of an addition besides the files placed, in the words of its summary.
+QString outcomes(const LibraryAddReport &report, const QString &duplicateFolder)
+{
+    // Each outcome that happened, so that the summary never claims more than was done.
+    QStringList others;
+    if (report.numbered > 0)
+        others.append(textForCount(report.numbered, NumberedSummaryOneTextId, NumberedSummaryTextId)
+                          .arg(report.numbered));
+    if (report.setAside > 0)
+        others.append(textForCount(report.setAside, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
+                          .arg(QString::number(report.setAside), QDir::toNativeSeparators(duplicateFolder)));
+    // Why files that were to be deleted were set aside: one sentence, whose counts add up
+    // to those set aside under "delete it".
+    const QString notProven =
+        textForCount(report.notProven, NotProvenPartOneTextId, NotProvenPartTextId).arg(report.notProven);
+    const QString notTrashed =
+        textForCount(report.notTrashed, NotTrashedPartOneTextId, NotTrashedPartTextId).arg(report.notTrashed);
+    if (report.notProven > 0 && report.notTrashed > 0)
+        others.append(textForId(SetAsideReasonsTextId).arg(notProven, notTrashed));
+    else if (report.notProven > 0)
+        others.append(textForCount(report.notProven, NotProvenSummaryOneTextId, NotProvenSummaryTextId)
+                          .arg(report.notProven));
+    else if (report.notTrashed > 0)
+        others.append(textForCount(report.notTrashed, NotTrashedSummaryOneTextId, NotTrashedSummaryTextId)
+                          .arg(report.notTrashed));
+    const qsizetype deletedAt = others.size();
+    if (report.kept > 0)
+        others.append(textForCount(report.kept, KeptSummaryOneTextId, KeptSummaryTextId).arg(report.kept));
+    if (report.failed > 0)
+        others.append(textForId(FailedSummaryTextId).arg(report.failed));
+    // Named where they are, which the paths of the lists share out between them.
+    const QList<std::pair<QString, QStringList>> trashes = byTrash(report);
+    const qsizetype named = trashes.size() + (report.untagged.isEmpty() ? 0 : 1);
+    if (!report.untagged.isEmpty()) {
+        const qsizetype room = others.join(QLatin1Char(' ')).size() + 1;
+        others.append(namedSummary(
+            report.untagged,
+            {UntaggedSummaryOneTextId, UntaggedSummaryTextId, CountUntaggedOneTextId, CountUntaggedTextId},
+            room + (LogMessage::MaxArgumentLength - room) / named * (named - 1)));
+    }
+    for (qsizetype i = 0; i < trashes.size(); ++i) {
+        const qsizetype room = others.join(QLatin1Char(' ')).size() + 1;
+        const qsizetype left = named - 1 - (report.untagged.isEmpty() ? 0 : 1) - i;
+        others.insert(deletedAt + i,
+                      namedSummary(trashes.at(i).second,
+                                   {DeletedSummaryOneTextId, DeletedSummaryTextId, CountDeletedOneTextId,
+                                    CountDeletedTextId},
+                                   room + (LogMessage::MaxArgumentLength - room) / (left + 1) * left,
+                                   trashes.at(i).first));
+    }
+    return others.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 AddToLibraryWorkerThread::AddToLibraryWorkerThread(const MusicLibrary *library,
@@ -106,16 +159,19 @@ void AddToLibraryWorkerThread::run()
     for (const auto &[file, path] : std::as_const(movedFiles))
         movedStates.insert(path, fileState(path));
     const int n = m_selectedFileCount;
-    const int k = int(addedFiles.size());
-    if (progressObject()->isCanceled()) {
-        // Each file is at its source or complete at its target; the per-file messages say
-        // which, and this one how many were placed.
-        Logger::warning(AdditionCancelledTextId, {k, n});
-        return;
-    }
     report = m_library->addReport;
     // Selected files the plan did not hold stay where they are.
     report.kept += std::max(0, n - int(m_data->files.size()));
+    if (progressObject()->isCanceled()) {
+        // Each file is at its source or complete at its target; the per-file messages say
+        // which, and this one what was done before the cancel took effect.
+        const QString others = outcomes(report, m_library->duplicateFolder());
+        if (others.isEmpty())
+            Logger::warning(AdditionCancelledTextId, {report.placed, n});
+        else
+            Logger::warning(AdditionCancelledOutcomesTextId, {report.placed, n, others});
+        return;
+    }
     const bool onlyPlaced = report.setAside == 0 && report.deleted.isEmpty() && report.kept == 0
         && report.numbered == 0 && report.untagged.isEmpty();
     if (report.failed == 0 && onlyPlaced && report.placed == n) {
@@ -123,61 +179,11 @@ void AddToLibraryWorkerThread::run()
     } else if (n > 0 && report.failed >= n) {
         Logger::error(countTextId(n, NoFileAddedOneTextId, NoFileAddedTextId), {n});
     } else {
-        // Each outcome that happened, so that the summary never claims more than was done.
-        QStringList others;
-        if (report.numbered > 0)
-            others.append(textForCount(report.numbered, NumberedSummaryOneTextId, NumberedSummaryTextId)
-                              .arg(report.numbered));
-        if (report.setAside > 0)
-            others.append(textForCount(report.setAside, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
-                              .arg(QString::number(report.setAside),
-                                   QDir::toNativeSeparators(m_library->duplicateFolder())));
-        // Why files that were to be deleted were set aside: one sentence, whose counts add up
-        // to those set aside under "delete it".
-        const QString notProven =
-            textForCount(report.notProven, NotProvenPartOneTextId, NotProvenPartTextId).arg(report.notProven);
-        const QString notTrashed =
-            textForCount(report.notTrashed, NotTrashedPartOneTextId, NotTrashedPartTextId)
-                .arg(report.notTrashed);
-        if (report.notProven > 0 && report.notTrashed > 0)
-            others.append(textForId(SetAsideReasonsTextId).arg(notProven, notTrashed));
-        else if (report.notProven > 0)
-            others.append(textForCount(report.notProven, NotProvenSummaryOneTextId, NotProvenSummaryTextId)
-                              .arg(report.notProven));
-        else if (report.notTrashed > 0)
-            others.append(textForCount(report.notTrashed, NotTrashedSummaryOneTextId, NotTrashedSummaryTextId)
-                              .arg(report.notTrashed));
-        const qsizetype deletedAt = others.size();
-        if (report.kept > 0)
-            others.append(
-                textForCount(report.kept, KeptSummaryOneTextId, KeptSummaryTextId).arg(report.kept));
-        if (report.failed > 0)
-            others.append(textForId(FailedSummaryTextId).arg(report.failed));
-        // Named where they are, which the paths of the lists share out between them.
-        const QList<std::pair<QString, QStringList>> trashes = byTrash(report);
-        const qsizetype named = trashes.size() + (report.untagged.isEmpty() ? 0 : 1);
-        if (!report.untagged.isEmpty()) {
-            const qsizetype room = others.join(QLatin1Char(' ')).size() + 1;
-            others.append(namedSummary(report.untagged,
-                                       {UntaggedSummaryOneTextId, UntaggedSummaryTextId,
-                                        CountUntaggedOneTextId, CountUntaggedTextId},
-                                       room + (LogMessage::MaxArgumentLength - room) / named * (named - 1)));
-        }
-        for (qsizetype i = 0; i < trashes.size(); ++i) {
-            const qsizetype room = others.join(QLatin1Char(' ')).size() + 1;
-            const qsizetype left = named - 1 - (report.untagged.isEmpty() ? 0 : 1) - i;
-            others.insert(deletedAt + i,
-                          namedSummary(trashes.at(i).second,
-                                       {DeletedSummaryOneTextId, DeletedSummaryTextId, CountDeletedOneTextId,
-                                        CountDeletedTextId},
-                                       room + (LogMessage::MaxArgumentLength - room) / (left + 1) * left,
-                                       trashes.at(i).first));
-        }
         const LogLevel level = report.failed == 0 && report.untagged.isEmpty() ? Info
             : report.failed < n                                                ? Warning
                                                                                : Error;
-        Logger::logToAll(
-            LogMessage(AdditionSummaryTextId, level, {report.placed, n, others.join(QLatin1Char(' '))}));
+        Logger::logToAll(LogMessage(AdditionSummaryTextId, level,
+                                    {report.placed, n, outcomes(report, m_library->duplicateFolder())}));
     }
     progressObject()->finish();
 }

@@ -18,7 +18,9 @@ enum AddToLibraryTextId : quint32 {
     NoFileAddedTextId = 0xd15d2f87u,         // [file count]
     NoFileAddedOneTextId = 0x3e843b2cu,      // the same for one: [file count]
     SomeFilesAddedTextId = 0x192afb28u,      // [added count, file count]
-    AdditionCancelledTextId = 0xd51d3801u,   // [added count, file count]
+    AdditionCancelledTextId = 0xd51d3801u,   // [placed count, file count]
+    // [placed count, file count, the other outcomes]
+    AdditionCancelledOutcomesTextId = 1517906409u,
     AdditionSummaryTextId = 0xdf162413u,     // [placed count, file count, the other outcomes]
     SetAsideSummaryTextId = 0xd75489b9u,     // [count, native duplicates folder]
     SetAsideSummaryOneTextId = 0xfd90dafcu,  // the same for one: [count, native duplicates folder]

@@ -20,6 +20,8 @@
 #include "libcore/log/logger.h"
 #include "libcore/progress/combinedprogressobject.h"
 #include "libcore/progress/linearprogressobject.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 
@@ -144,9 +146,12 @@ QList<AudioFile *> FsMusicLibrary::addFilesWithDefaultOptions(MusicLibraryProces
 QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
                                             const LibraryAddOptions &options, ProgressObject *progress)
 {
+    // The bar follows the files: each stage weighs as many files as it transfers, and the
+    // removal of the emptied folders that comes last weighs one.
     Counters counters(progress);
-    LinearProgressObject *files = counters.add(20);
-    LinearProgressObject *related = options.includeRelatedFiles ? counters.add(2) : counters.unused();
+    LinearProgressObject *files = counters.add(double(std::max<qsizetype>(1, data->targetPaths.size())));
+    LinearProgressObject *related =
+        options.includeRelatedFiles ? counters.add(double(data->relatedFiles.size())) : counters.unused();
     const bool removeFolders = options.move && options.removeEmptyFolders;
     LinearProgressObject *folders = removeFolders ? counters.add(1) : counters.unused();
 
@@ -226,6 +231,9 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
             return result;
         }
         files->advance(1);
+        if (progress)
+            progress->setStatusText(
+                upperCaseFirst(textForId(FilesDoneTextId).arg(i + 1).arg(planned.size())));
     }
 
     if (options.includeRelatedFiles) {

@@ -43,6 +43,8 @@ enum FsMusicLibraryTextId : quint32 {
     RelatedFileNotOwnTextId = 1508829978u,
     SetAsideCopyNotOwnTextId = 3344077627u,
     KeptFileNotOwnTextId = 3557642555u,
+    // [files done, file count], the status of a running addition
+    FilesDoneTextId = 1194804649u,
 };
 
 // A library that is a folder tree of the local file system: it carries out a plan by moving

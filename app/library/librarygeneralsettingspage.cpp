@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/library/addtolibrarypreviewpage.h"
+#include "app/library/libraryrelocationrecovery.h"
 #include "app/library/libraryrelocationthread.h"
 #include "app/library/musiclibrary.h"
 #include "app/services/iappmainwindow.h"
@@ -247,14 +248,18 @@ void LibraryGeneralSettingsPage::applyRootPath()
             if (!confirmRelocation(newRoot))
                 return;
             auto *thread = new LibraryRelocationThread(library->rootPath, newRoot, &owner);
+            thread->libraryId = library->id;
+            thread->libraryName = library->name;
             const bool finished = runProgressThread(thread, true, parentWidget());
             // A cancelled run moves back what it had moved before it ends: wait for it (its
             // deletion is only queued), so that the library's root is where its files are when
             // this returns, also when the cancel came after the last file.
             if (!finished)
                 thread->wait();
-            if (finished || thread->relocated)
-                library->rootPath = newRoot;
+            // The settings follow the files at once; until they do, the move's record lets the
+            // next start finish it.
+            if ((finished || thread->relocated) && storeLibraryRoot(library, newRoot))
+                thread->record.remove();
             // What moved, as an addition shows it.
             showLog(&logger, this);
             return;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "app/library/libraryrelocationrecord.h"
 #include "libcore/progress/progressthread.h"
 
 enum LibraryRelocationTextId : quint32 {
@@ -18,24 +19,45 @@ enum LibraryRelocationTextId : quint32 {
     RelocationFileMovedTextId = 2690527308u, // [native source, native target]
     RelocationDoneTextId = 0x3d8f27a1u,      // [file count, native old root, native new root]
     RelocationDoneOneTextId = 0x6a51c4e9u,   // the same for one
+    // Going on with a move that was stopped: [file count, native old root, native new root]
+    RelocationResumedTextId = 3265642263u,
+    RelocationResumedOneTextId = 1088186120u, // the same for one
+    // Taking back what a stopped move had moved: [file count, native new root, native old root]
+    RelocationMovedBackTextId = 486439593u,
+    RelocationMovedBackOneTextId = 4205102024u, // the same for one
+    // [native file left behind, native file of the same bytes where it was going]
+    RelocationCopyThereTextId = 3251830269u,
+    // [native file, native other file of that name where it was going]
+    RelocationBothKeptTextId = 2049206717u,
 };
 
 // Moves the whole content of a library's root folder into a new root folder in a worker
-// thread. Cancelled or failed part-way, it moves back what it had moved, so that the files
-// stay together below the old root, which the library keeps; finished means that every file
-// is below the new root.
+// thread. Before the first file moves, a record of the move is on the disk; a run cancelled
+// or failed part-way moves back what it had moved, so that the files stay together below the
+// old root, which the library keeps. Finished means that every file is below the new root;
+// the record is then left for the caller, who takes it away once the library's settings name
+// the new root. A run that could not move everything back leaves it for the next start.
 class LibraryRelocationThread : public ProgressThread
 {
     Q_OBJECT
 public:
     LibraryRelocationThread(const QString &sourceRoot, const QString &targetRoot, QObject *parent = nullptr);
+    // Goes on with the move that left the record: `forward` moves on what is still below the
+    // old root, else what reached the new root goes back. Nothing is moved back when cancelled.
+    LibraryRelocationThread(const LibraryRelocationRecord &stopped, bool forward, QObject *parent = nullptr);
     ~LibraryRelocationThread() override;
 
     QString sourceRoot;
     QString targetRoot;
-    // Set once every file is below the new root; read after the run, also after a cancel
-    // that came too late to stop it.
+    // The library whose files move, named in the record.
+    int libraryId = -1;
+    QString libraryName;
+    // Set once every file is where the run takes it (below the new root, or for a move back
+    // below the old one); read after the run, also after a cancel that came too late to stop
+    // it.
     std::atomic<bool> relocated = false;
+    // The record of the move; read after the run.
+    LibraryRelocationRecord record;
 
 protected:
     void run() override;
@@ -43,6 +65,10 @@ protected:
 private:
     void moveInside();
     void moveEntries();
+    void resume();
     // Notes that the files are below the new root and says how many moved.
     void finishRelocation(qsizetype fileCount);
+
+    bool m_resume = false;
+    bool m_forward = true;
 };

@@ -888,3 +888,31 @@ QStringList MusicLibraryProcessingData::plannedDeletions(const MusicLibrary *lib
     }
     return paths;
 }
+
+QStringList MusicLibraryProcessingData::plannedSetAside(const MusicLibrary *library, bool move) const
+{
+    QStringList paths;
+    const int action = library ? library->duplicateResolutionStrategy : 0;
+    if (action < 1 || action > 3)
+        return paths;
+    for (const DuplicateGroup *group : duplicateGroups) {
+        for (const DuplicateSet *set : group->sets) {
+            if (!set->keptFile)
+                continue;
+            const bool keptIsNew = targetPaths.contains(set->keptFile);
+            for (AudioFile *file : set->files) {
+                const bool isNew = targetPaths.contains(file);
+                // A planned file of the duplicate folder that loses stays there; library files
+                // go only when a new file takes their place.
+                if (file == set->keptFile || (isNew && library->isInDuplicateFolder(file->filePath()))
+                    || (!isNew && !keptIsNew))
+                    continue;
+                // Deleting leaves a new file alone when copying, and takes a proven copy.
+                if (action == 3 && ((isNew && !move) || audioProof.isSameAudio(file, set->keptFile)))
+                    continue;
+                paths.append(file->filePath());
+            }
+        }
+    }
+    return paths;
+}

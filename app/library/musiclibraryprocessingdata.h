@@ -48,6 +48,11 @@ public:
     // lose, each only when its audio is proven the same as its kept file's. Follows the kept
     // files as they are now.
     QStringList plannedDeletions(const MusicLibrary *library, bool move) const;
+    // The paths of the files that carrying out the plan puts into the library's duplicates
+    // folder by its duplicate action: losing files, new ones (copied there when copying) and
+    // library files that lose against a new file; under "delete it" those not proven copies of
+    // their kept file. Those proven but without a trash are not among them.
+    QStringList plannedSetAside(const MusicLibrary *library, bool move) const;
     // Proves which files of each duplicate set not proven yet hold the same audio, so that a
     // losing file may be deleted when it holds its kept file's audio, whichever file is kept.
     void proveAudio(ProgressObject *progress);

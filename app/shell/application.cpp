@@ -18,6 +18,7 @@
 
 #include "app/commands/autotagger.h"
 #include "app/commands/settingstransfer.h"
+#include "app/library/libraryrelocationrecovery.h"
 #include "app/settings/settingsdialog.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/shelltextids.h"
@@ -101,6 +102,8 @@ int Application::start()
     installSettingsPageOpener();
     initStyle();
     showMainWindow();
+    // A library move the last run was stopped in is finished or taken back before any work.
+    resumeStoppedRelocations();
     checkFirstStart();
     const int code = exec();
     waitForVersionCheck();

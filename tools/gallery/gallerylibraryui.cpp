@@ -3,6 +3,10 @@
 // library management dialog, over a few files that exist only in memory.
 
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -20,6 +24,7 @@
 #include "app/library/libraryconfigdialog.h"
 #include "app/library/libraryeditordialog.h"
 #include "app/library/librarygeneralsettingspage.h"
+#include "app/library/libraryrelocationrecovery.h"
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/operationqueue.h"
@@ -30,6 +35,7 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libcore/util/partialdatetime.h"
+#include "libgui/dialogs/commondialogprogresspage.h"
 #include "libgui/edits/extlineedit.h"
 #include "libgui/numbers/extspinbox.h"
 #include "libtagging/model/audiofile.h"
@@ -140,7 +146,27 @@ void renderLibraryUi(Gallery &gallery)
         // Not every file was placed: the title the wizard gives such a run.
         wizard->finishedPage->setTitle(upperCaseFirst(textForId(AdditionPartlyDoneTitleTextId)));
         wizard->setCurrentPage(wizard->finishedPage);
-        gallery.save(QStringLiteral("library-wizard-finished"), wizard);
+        gallery.snap(QStringLiteral("library-wizard-finished"), wizard);
+        // A run cancelled part-way: what it did before it stopped.
+        wizard->logger->clear();
+        wizard->logger->log(
+            LogMessage(AdditionCancelledOutcomesTextId, Warning,
+                       {562, 20000,
+                        textForCount(41, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
+                            .arg(QStringLiteral("41"),
+                                 QDir::toNativeSeparators(root + QStringLiteral("/Duplicates")))}));
+        wizard->finishedPage->setTitle(upperCaseFirst(textForId(AdditionCancelledTitleTextId)));
+        wizard->setCurrentPage(wizard->previewPage);
+        wizard->setCurrentPage(wizard->finishedPage);
+        gallery.snap(QStringLiteral("library-wizard-cancelled"), wizard);
+        // The run under way: the bar and how many files are done.
+        wizard->progressPage->setTitle(
+            upperCaseFirst(textForCount(20000, AddingFilesOneTextId, AddingFilesTextId).arg(20000)));
+        wizard->progressPage->statusLabel->setText(
+            upperCaseFirst(textForId(FilesDoneTextId).arg(5120).arg(20000)));
+        wizard->progressPage->progressBar->setValue(256);
+        wizard->setCurrentPage(wizard->progressPage);
+        gallery.save(QStringLiteral("library-wizard-running"), wizard);
     }
 
     main->duplicateResolutionStrategy = 2;
@@ -205,6 +231,16 @@ void renderLibraryUi(Gallery &gallery)
 
     MusicLibrary::setDefaultLibrary(main);
     gallery.save(QStringLiteral("library-config-dialog"), new LibraryConfigDialog);
+
+    // The question at start about a move of the library's files that a kill stopped.
+    gallery.save(QStringLiteral("library-relocation-stopped-question"),
+                 new QMessageBox(QMessageBox::Question, QStringLiteral("Melotaxonic"),
+                                 upperCaseFirst(textForId(RelocationStoppedQuestionTextId)
+                                                    .arg(main->name, QDir::toNativeSeparators(root),
+                                                         QDir::toNativeSeparators(
+                                                             dir.filePath(QStringLiteral("Music/Sorted"))),
+                                                         QStringLiteral("6514"), QStringLiteral("12722"))),
+                                 QMessageBox::Yes | QMessageBox::No));
 
     qDeleteAll(MusicLibrary::libraries());
     MusicLibrary::libraries().clear();

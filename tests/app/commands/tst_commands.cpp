@@ -678,31 +678,50 @@ private Q_SLOTS:
     }
 
     // Once the settings dialog can be opened at a page, the question offers it: Yes opens the
-    // internet-access page, and either answer ends the command.
+    // internet-access page; access allowed there, the command goes on to ask the service (which
+    // refuses here), else either answer ends it.
     void autoTaggerOffersSettings_data()
     {
         QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("allow");
         QTest::addColumn<QStringList>("opened");
-        QTest::newRow("yes") << int(QMessageBox::Yes) << QStringList({"internetAccess"});
-        QTest::newRow("no") << int(QMessageBox::No) << QStringList();
+        QTest::newRow("yes") << int(QMessageBox::Yes) << false << QStringList({"internetAccess"});
+        QTest::newRow("yes, allowed there")
+            << int(QMessageBox::Yes) << true << QStringList({"internetAccess"});
+        QTest::newRow("no") << int(QMessageBox::No) << false << QStringList();
     }
 
     void autoTaggerOffersSettings()
     {
         QFETCH(int, answer);
+        QFETCH(bool, allow);
         QFETCH(QStringList, opened);
+        std::unique_ptr<TestMetadataService> service(startTestService(this));
+        QVERIFY(service);
+        service->queue({httpReply(403)});
         QStringList pages;
-        setSettingsPageOpener([&pages](QWidget *, const QString &page) { pages.append(page); });
+        QStringList texts;
+        setSettingsPageOpener([&pages, &texts, allow](QWidget *, const QString &page) {
+            pages.append(page);
+            if (!allow)
+                return;
+            SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("true"));
+            // The service's refusal is reported next.
+            answerNextModal(QMessageBox::Ok, &texts);
+        });
+        const auto offline = qScopeGuard(
+            [] { SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false")); });
         SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
         selectBlock(0, 1, Title, Title);
         BufferedLogger log;
-        QStringList texts;
         answerNextModal(QMessageBox::StandardButton(answer), &texts);
         FileActions::autoTagAction()->trigger();
         setSettingsPageOpener({});
-        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.size(), allow ? 2 : 1);
         QCOMPARE(pages, opened);
-        QVERIFY(log.messages().isEmpty());
+        QCOMPARE(logged(log, AutoTaggerStartedTextId), allow);
+        QCOMPARE(logged(log, PingFailedTextId), allow);
+        QCOMPARE(service->calls.size(), allow ? 1 : 0);
         QVERIFY(w->operationQueue()->undoStack().isEmpty());
     }
 

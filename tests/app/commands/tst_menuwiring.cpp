@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,7 +11,9 @@
 #include "app/dbtagger/dbtaggerwizard.h"
 #include "app/dialogs/support_textdialogs.h"
 #include "app/operations/operationqueue.h"
+#include "app/settings/internetaccesssettingspage.h"
 #include "app/settings/settingsdialog.h"
+#include "libgui/settings/booleansettingeditorwidget.h"
 #include "app/shell/application.h"
 #include "app/dialogs/legalinfodialog.h"
 #include "libcore/settings/settingsstore.h"
@@ -21,7 +24,7 @@ const ModelDataType Title(TagItemType::Title);
 
 // What the modal windows that `act` opened were, in order, each closed again: "question"
 // (answered with `answer`), "settings <page>", "wizard <mode>", "legal" or a class name.
-// `inside` runs on each settings dialog before it is closed.
+// `inside` runs on each settings dialog; one it leaves open is closed with Cancel.
 QStringList openedBy(const std::function<void()> &act, QMessageBox::StandardButton answer = QMessageBox::No,
                      const std::function<void(SettingsDialog *)> &inside = {})
 {
@@ -44,7 +47,8 @@ QStringList openedBy(const std::function<void()> &act, QMessageBox::StandardButt
                 [settings, inside] {
                     if (inside)
                         inside(settings);
-                    settings->reject();
+                    if (settings->isVisible())
+                        settings->reject();
                 },
                 Qt::QueuedConnection);
         } else if (auto *wizard = qobject_cast<DbTaggerWizard *>(modal)) {
@@ -94,22 +98,27 @@ private Q_SLOTS:
     }
 
     // The database tagger checks internet access first, as the automatic tagger does; with
-    // access it opens the wizard in album mode.
+    // access it opens the wizard in album mode. Access allowed in the settings that its
+    // question opened, the lookup goes on.
     void databaseTagger_data()
     {
         QTest::addColumn<bool>("internet");
         QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("allow");
         QTest::addColumn<QStringList>("opened");
-        QTest::newRow("access") << true << int(QMessageBox::Yes) << QStringList{"wizard 0"};
-        QTest::newRow("no access, no") << false << int(QMessageBox::No) << QStringList();
-        QTest::newRow("no access, yes")
-            << false << int(QMessageBox::Yes) << QStringList{"settings internetAccess"};
+        QTest::newRow("access") << true << int(QMessageBox::Yes) << false << QStringList{"wizard 0"};
+        QTest::newRow("no access, no") << false << int(QMessageBox::No) << false << QStringList();
+        QTest::newRow("no access, yes, cancelled")
+            << false << int(QMessageBox::Yes) << false << QStringList{"settings internetAccess"};
+        QTest::newRow("no access, yes, allowed")
+            << false << int(QMessageBox::Yes) << true << QStringList{"settings internetAccess", "wizard 0"};
     }
 
     void databaseTagger()
     {
         QFETCH(bool, internet);
         QFETCH(int, answer);
+        QFETCH(bool, allow);
         QFETCH(QStringList, opened);
         SettingsStore::setValue(QStringLiteral("internetAccess"),
                                 internet ? QStringLiteral("true") : QStringLiteral("false"));
@@ -125,7 +134,17 @@ private Q_SLOTS:
         tools.updateActions();
         QVERIFY(action->isEnabled());
         const int undoSteps = int(table.window.operationQueue()->undoStack().size());
-        QCOMPARE(openedBy([action] { action->trigger(); }), opened);
+        // Allowing: the box ticked as a user clicks it, and OK.
+        const auto allowAccess = [](SettingsDialog *settings) {
+            auto *box = settings->internetAccessPage->internetAccessEditor->findChild<QAbstractButton *>();
+            QVERIFY(box && !box->isChecked());
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+            QVERIFY(box->isChecked());
+            settings->accept();
+        };
+        QCOMPARE(openedBy([action] { action->trigger(); }, QMessageBox::No,
+                          allow ? std::function<void(SettingsDialog *)>(allowAccess) : nullptr),
+                 opened);
         QCOMPARE(table.window.questions.size(), internet ? 0 : 1);
         QCOMPARE(int(table.window.operationQueue()->undoStack().size()), undoSteps);
     }

@@ -32,6 +32,9 @@ void loadLibraryTestEnvironment()
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("share"))));
     QDir().mkpath(home.filePath(QStringLiteral("share")));
+    // The records of library moves and the journals of saves too: what one test leaves is
+    // read by no other.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
 }
 
 QString trashedFilesFolder()

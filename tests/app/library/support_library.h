@@ -17,8 +17,9 @@ class AudioTag;
 class ProgressObject;
 
 // Loads the text tables in English and the application's settings defaults, and gives the
-// process a home and data folder of its own (HOME, XDG_DATA_HOME), so that the desktop's
-// trash is one inside the test's space.
+// process a home, data and state folder of its own (HOME, XDG_DATA_HOME, XDG_STATE_HOME), so
+// that the desktop's trash, the journals and the records of library moves are inside the
+// test's space.
 void loadLibraryTestEnvironment();
 // Where that trash keeps the files moved into it.
 QString trashedFilesFolder();

@@ -328,10 +328,17 @@ private Q_SLOTS:
 
         auto data = plan({winner, loser});
         QCOMPARE(data->duplicateGroups.first()->sets.first()->keptFile, winner);
+        // The question names what goes into the duplicates folder, the replaced library file
+        // included: as many as the run puts there.
+        const int setAside = int(std::count_if(library.cbegin(), library.cend(),
+                                               [](const QString &path) { return path.startsWith("Dup/"); }))
+            - (strategy == 1 ? 1 : 0);
+        QCOMPARE(int(data->plannedSetAside(m_library.get(), move).size()), setAside);
         CollectingLogger log;
         const QList<AudioFile *> result =
             m_library->addFiles(data.get(), LibraryAddOptions{move, false, false}, nullptr);
         QCOMPARE(result.size(), added);
+        QCOMPARE(m_library->addReport.setAside, setAside);
         QCOMPARE(filesBelow(m_root), library);
         QCOMPARE(filesBelow(m_src), sources);
 
@@ -566,8 +573,11 @@ private Q_SLOTS:
             strategy == 3 && move ? QStringList{echo, lossless} : QStringList();
         QCOMPARE(QSet<QString>(deletions.cbegin(), deletions.cend()),
                  QSet<QString>(expectedDeletions.cbegin(), expectedDeletions.cend()));
+        // The question names as many files for the duplicates folder as the run puts there.
+        QCOMPARE(data->plannedSetAside(m_library.get(), move).size(), setAside.size());
         QCOMPARE(m_library->addFiles(data.get(), LibraryAddOptions{move, false, false}, nullptr).size(),
                  added.size());
+        QCOMPARE(m_library->addReport.setAside, int(setAside.size()));
         QCOMPARE(m_library->addReport.failed, 0);
         QCOMPARE(m_library->addReport.numbered, 6);
         QCOMPARE(m_library->addReport.deleted.size(), expectedDeletions.size());
@@ -594,6 +604,7 @@ private Q_SLOTS:
         }
         data = plan(own);
         QVERIFY(data->plannedDeletions(m_library.get(), true).isEmpty());
+        QVERIFY(data->plannedSetAside(m_library.get(), true).isEmpty());
         m_library->addFiles(data.get(), LibraryAddOptions{true, false, true}, nullptr);
         QCOMPARE(m_library->addReport.failed, 0);
         QCOMPARE(m_library->addReport.setAside, 0);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +24,8 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/commands/autotagger.h"
 #include "app/commands/commandstextids.h"
@@ -55,7 +58,11 @@
 #include "app/library/libraryeditordialog.h"
 #include "app/library/librarytaggingsettingspage.h"
 #include "app/library/librarygeneralsettingspage.h"
+#include "app/library/libraryrelocationrecord.h"
+#include "app/library/libraryrelocationrecovery.h"
 #include "app/library/libraryrelocationthread.h"
+#include "libcore/io/filetransfer.h"
+#include "libcore/io/filetree.h"
 #include "app/library/libraryrenamingsettingspage.h"
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/library/support_library.h"
@@ -103,6 +110,56 @@ dev_t deviceOf(const QString &path)
 {
     struct stat status;
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : dev_t(0);
+}
+
+// Runs the relocation in this thread, as the worker runs it.
+class DirectRelocation : public LibraryRelocationThread
+{
+public:
+    using LibraryRelocationThread::LibraryRelocationThread;
+    using LibraryRelocationThread::run;
+};
+
+// Kills the process (SIGKILL) when the code is logged for the nth time.
+class KillingLogger : public Logger
+{
+public:
+    KillingLogger(quint32 code, int nth)
+        : m_code(code),
+          m_nth(nth)
+    {
+        setRegistered(true);
+    }
+    ~KillingLogger() override { setRegistered(false); }
+    void log(const LogMessage &message) override
+    {
+        if (message.code == m_code && ++m_seen == m_nth)
+            ::kill(::getpid(), SIGKILL);
+    }
+
+private:
+    quint32 m_code;
+    int m_nth;
+    int m_seen = 0;
+};
+
+// Runs the work in a child process, which a kill is to stop; true when it was killed.
+bool killedInChild(const std::function<void()> &work)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status)
+        && WTERMSIG(status) == SIGKILL;
+}
+
+QStringList relocationRecords()
+{
+    return QDir(LibraryRelocationRecord::folder()).entryList({QStringLiteral("*.relocation")}, QDir::Files);
 }
 
 } // namespace
@@ -266,6 +323,8 @@ private Q_SLOTS:
         m_window->setSettingsFilePath(m_dir->filePath(QStringLiteral("settings.xml")));
         // Questions get their default button: Yes to run, Save to save first.
         m_window->answer = QMessageBox::NoButton;
+        for (const QString &record : relocationRecords())
+            QFile::remove(QDir(LibraryRelocationRecord::folder()).filePath(record));
     }
 
     void cleanup()
@@ -801,7 +860,13 @@ private Q_SLOTS:
         selectAll();
         AddToLibraryWizard wizard(true);
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
-        QVERIFY(wizard.deletionNote().isEmpty());
+        // Nothing goes to the trash: the new copy, not proven, is put into the duplicates folder.
+        QCOMPARE(wizard.deletionNote(),
+                 QStringLiteral(
+                     "1 file will be put into the duplicates folder %1 as a duplicate of a file kept, to "
+                     "be compared by hand: %2.")
+                     .arg(QDir::toNativeSeparators(m_root + QStringLiteral("/Dup")),
+                          QDir::toNativeSeparators(m_src + QStringLiteral("/b/Song.mp3"))));
         // In the review, the audio is what differs, and nothing is marked for the trash.
         wizard.previewPage->reviewDuplicatesCheckBox->click();
         next(wizard);
@@ -1074,31 +1139,66 @@ private Q_SLOTS:
         QCOMPARE(filesUnder(m_src), QStringList{"x/one.mp3"});
     }
 
-    // Cancel during the run: the wizard waits for the worker, the files it placed leave the
-    // table, the rest stay, each file exactly once.
+    // Cancel during the run: the wizard waits for the worker, then its last page says what
+    // was done before the cancel took effect, in counts the disk agrees with; the files it
+    // placed leave the table, the rest stay, each file exactly once.
+    void cancelRun_data()
+    {
+        QTest::addColumn<bool>("duplicate");
+        QTest::addColumn<int>("placed");
+        QTest::addColumn<QString>("outcomes");
+        QTest::newRow("in the middle") << false << 3 << QString();
+        QTest::newRow("after a file set aside")
+            << true << 2 << QStringLiteral("1 was put into the duplicates folder, %1.");
+    }
     void cancelRun()
     {
-        if (m_mp3.isEmpty())
+        QFETCH(bool, duplicate);
+        QFETCH(int, placed);
+        QFETCH(QString, outcomes);
+        if (m_mp3.isEmpty() || m_mp3b.isEmpty())
             MELO_SKIP_TOOL("lame is needed for real files");
-        addLibrary(QStringLiteral("A"), m_root);
-        for (int i = 0; i < 6; ++i)
-            load(QStringLiteral("x/%1.mp3").arg(i), track("Art", QString(), QString::number(i)));
+        MusicLibrary *library = addLibrary(QStringLiteral("A"), m_root);
+        int count = 6;
+        if (duplicate) {
+            // One recording twice with other audio: the second copy is set aside, last.
+            library->duplicateResolutionStrategy = 2;
+            library->duplicateSubfolder = QStringLiteral("Dup");
+            load(QStringLiteral("x/0.mp3"), track("Art", QString(), "0"));
+            load(QStringLiteral("x/1.mp3"), track("Art", QString(), "1"));
+            load(QStringLiteral("y/0.mp3"), track("Art", QString(), "0"), m_mp3b);
+            count = 3;
+        } else {
+            for (int i = 0; i < count; ++i)
+                load(QStringLiteral("x/%1.mp3").arg(i), track("Art", QString(), QString::number(i)));
+        }
         selectAll();
         AddToLibraryWizard wizard(true);
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
         wizard.accept();
         auto *worker = wizard.progressPage->thread.data();
         QVERIFY(worker);
-        LibraryCancellingLogger canceller(worker->progressObject(), FileMovedTextId, 3);
-        QTRY_VERIFY(!worker->isRunning() || worker->progressObject()->isCanceled());
-        if (wizard.currentPage() == wizard.progressPage)
-            wizard.reject();
-        QTRY_VERIFY(wizard.result() == QDialog::Rejected || wizard.currentPage() == wizard.finishedPage);
-        const int placed = int(filesUnder(m_root).size());
-        QCOMPARE(placed + filesUnder(m_src).size(), 6);
+        LibraryCancellingLogger canceller(
+            worker->progressObject(), duplicate ? DuplicateMovedTextId : FileMovedTextId, duplicate ? 1 : 3);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(wizard.finishedPage->title, QStringLiteral("The addition was cancelled"));
+        QString summary =
+            QStringLiteral("The addition was cancelled: %1 of %2 files were put into the library "
+                           "before it stopped, and the files it had not reached are where they were")
+                .arg(placed)
+                .arg(count);
+        if (!outcomes.isEmpty())
+            summary +=
+                QStringLiteral(". ") + outcomes.arg(QDir::toNativeSeparators(library->duplicateFolder()));
+        QCOMPARE(wizard.finishedPage->logWidget->summaryText(), summary);
+        const QStringList inLibrary = filesUnder(m_root);
+        QCOMPARE(std::count_if(inLibrary.cbegin(), inLibrary.cend(),
+                               [](const QString &path) { return !path.startsWith(QLatin1String("Dup/")); }),
+                 placed);
+        QCOMPARE(inLibrary.size() + filesUnder(m_src).size(), count);
         // The placed files leave the table once the wizard has seen the worker's end, which
         // a busy machine may deliver an event later.
-        QTRY_COMPARE(m_window->store()->loadedFiles().size(), 6 - placed);
+        QTRY_COMPARE(m_window->store()->loadedFiles().size(), count - int(inLibrary.size()));
         QVERIFY(!m_window->operationQueue()->undoOperation());
     }
 
@@ -1649,6 +1749,13 @@ private Q_SLOTS:
             QCOMPARE(library->rootPath, newRoot);
             QCOMPARE(filesUnder(newRoot), QStringList{"Art/a.mp3"});
             QVERIFY(!QFileInfo::exists(m_root));
+            // The settings file follows the files at once, and the move's record goes.
+            QVERIFY(relocationRecords().isEmpty());
+            SettingsStore::reset();
+            SettingsStore::loadFile(m_window->settingsFilePath());
+            QCOMPARE(
+                SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
+                newRoot);
             QCOMPARE(m_window->shownMessages.size(), 1);
             QList<quint32> codes;
             for (const LogMessage &message : m_window->shownMessages.first())
@@ -1742,6 +1849,412 @@ private Q_SLOTS:
         QVERIFY(inside.progressObject()->isCanceled());
         QVERIFY(inside.relocated);
         QCOMPARE(filesUnder(m_root), QStringList{"Sorted/x/a.mp3"});
+    }
+
+    // Where no record of the move can be kept, nothing moves: beside the old root or inside it,
+    // the files stay below the old root and the reason is logged.
+    void relocationWithoutRecord_data()
+    {
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("beside") << false;
+        QTest::newRow("inside") << true;
+    }
+    void relocationWithoutRecord()
+    {
+        QFETCH(bool, inside);
+        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/x/a.mp3"), {}));
+        const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+        const auto restore = qScopeGuard([&stateHome] { qputenv("XDG_STATE_HOME", stateHome); });
+        QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(blocker.fileName() + QStringLiteral("/state")));
+        const QString target =
+            inside ? m_root + QStringLiteral("/Sorted") : m_dir->filePath(QStringLiteral("target"));
+        DirectRelocation thread(m_root, target);
+        CollectingLogger log;
+        thread.run();
+        QVERIFY(thread.progressObject()->isCanceled());
+        QVERIFY(!thread.relocated);
+        QCOMPARE(log.count(RelocationRecordUnavailableTextId), 1);
+        QCOMPARE(filesUnder(m_root), QStringList{"x/a.mp3"});
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // A move killed between two files leaves its record, and the settings file still names
+    // the old root. The next start names both folders and how many files each holds: Yes
+    // finishes the move, No takes the files back. Every file is then below one root, whole,
+    // the settings file names that root and the record is gone. Across file systems the kill
+    // comes when the third file's copy has its name and its source is still there.
+    void relocationStoppedResumed_data()
+    {
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::addColumn<bool>("finish");
+        QTest::newRow("finished") << false << true;
+        QTest::newRow("taken back") << false << false;
+        QTest::newRow("other file system, finished") << true << true;
+        QTest::newRow("other file system, taken back") << true << false;
+    }
+    void relocationStoppedResumed()
+    {
+        QFETCH(bool, otherFileSystem);
+        QFETCH(bool, finish);
+        std::unique_ptr<QTemporaryDir> other;
+        QString newRoot = m_dir->filePath(QStringLiteral("moved"));
+        if (otherFileSystem) {
+            other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/melo-XXXXXX"));
+            if (!other->isValid() || deviceOf(other->path()) == deviceOf(m_root))
+                MELO_SKIP_TOOL("no second file system (a writable tmpfs at /dev/shm) without root");
+            newRoot = other->filePath(QStringLiteral("moved"));
+        }
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        const int id = library->id;
+        const QString settingsFile = m_window->settingsFilePath();
+        SettingsStore::saveFile(settingsFile);
+        QMap<QString, QByteArray> expected;
+        for (int i = 0; i < 8; ++i) {
+            const QString relative = QStringLiteral("A%1/t%2.bin").arg(i % 3).arg(i);
+            QFile file(m_root + QLatin1Char('/') + relative);
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly));
+            expected.insert(relative, QByteArray(1000 + i, char('a' + i)));
+            file.write(expected.value(relative));
+        }
+        QVERIFY(QDir().mkpath(m_root + QStringLiteral("/Empty")));
+
+        QVERIFY(killedInChild([&] {
+            int placed = 0;
+            setTransferStepHook([&placed](TransferStep step, const QString &) {
+                if (step == TransferStep::Placed && ++placed == 3)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            KillingLogger killer(RelocationFileMovedTextId, 3);
+            DirectRelocation thread(m_root, newRoot);
+            thread.libraryId = id;
+            thread.libraryName = QStringLiteral("Main");
+            thread.run();
+        }));
+        QCOMPARE(filesUnder(newRoot).size(), 3);
+        QCOMPARE(filesUnder(m_root).size(), otherFileSystem ? 6 : 5);
+        QCOMPARE(relocationRecords().size(), 1);
+
+        // The next start reads the settings file as the stop left it.
+        const QString rootKey = MusicLibrary::settingsKey(id) + QStringLiteral("/rootPath");
+        SettingsStore::reset();
+        SettingsStore::loadFile(settingsFile);
+        QCOMPARE(SettingsStore::value(rootKey), m_root);
+        QCOMPARE(library->rootPath, m_root);
+        m_window->answer = finish ? QMessageBox::Yes : QMessageBox::No;
+        resumeStoppedRelocations();
+        const QString from = QDir::toNativeSeparators(m_root);
+        const QString to = QDir::toNativeSeparators(newRoot);
+        QCOMPARE(
+            m_window->questions,
+            QStringList{QStringLiteral("Moving the files of the library \"Main\" from %1 to %2 was stopped "
+                                       "before it ended. Files below %2: 3. Files still below %1: %3. Finish "
+                                       "moving them to %2? No moves them back to %1.")
+                            .arg(from, to)
+                            .arg(otherFileSystem ? 6 : 5)});
+        const QString kept = finish ? newRoot : m_root;
+        QCOMPARE(bytesBelow(kept), expected);
+        QVERIFY(QFileInfo(kept + QStringLiteral("/Empty")).isDir());
+        QVERIFY(!QFileInfo::exists(finish ? m_root : newRoot));
+        QVERIFY(relocationRecords().isEmpty());
+        QCOMPARE(m_window->shownMessages.size(), 1);
+        QCOMPARE(m_window->shownMessages.first().last().code, quint32(RelocationRootStoredTextId));
+        // The library and the settings file name the root where the files are.
+        QCOMPARE(library->rootPath, kept);
+        SettingsStore::reset();
+        SettingsStore::loadFile(settingsFile);
+        QCOMPARE(SettingsStore::value(rootKey), kept);
+        // Nothing is left for a later start.
+        resumeStoppedRelocations();
+        QCOMPARE(m_window->questions.size(), 1);
+        QCOMPARE(m_window->shownMessages.size(), 1);
+    }
+
+    // A stopped move that meets another file of the same name where it goes: Yes moves the
+    // rest and keeps both of those files; the library keeps its old root, the message says
+    // the move is not complete, and the next start asks again.
+    void relocationResumedMeetsOtherFile()
+    {
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        const QString newRoot = m_dir->filePath(QStringLiteral("moved"));
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        };
+        write(m_root + QStringLiteral("/A/1.bin"), "one");
+        write(m_root + QStringLiteral("/A/2.bin"), "two");
+        write(newRoot + QStringLiteral("/A/2.bin"), "another two");
+        write(newRoot + QStringLiteral("/A/3.bin"), "three");
+        {
+            LibraryRelocationRecord record;
+            record.libraryId = library->id;
+            record.libraryName = QStringLiteral("Main");
+            record.sourceRoot = m_root;
+            record.targetRoot = newRoot;
+            record.folders = {"A"};
+            record.files = {"A/1.bin", "A/2.bin", "A/3.bin"};
+            record.write();
+        }
+        m_window->answer = QMessageBox::Yes;
+        resumeStoppedRelocations();
+        QCOMPARE(m_window->questions.size(), 1);
+        QCOMPARE(bytesBelow(m_root), (QMap<QString, QByteArray>{{"A/2.bin", "two"}}));
+        QCOMPARE(bytesBelow(newRoot),
+                 (QMap<QString, QByteArray>{
+                     {"A/1.bin", "one"}, {"A/2.bin", "another two"}, {"A/3.bin", "three"}}));
+        QCOMPARE(library->rootPath, m_root);
+        QCOMPARE(relocationRecords().size(), 1);
+        QList<quint32> codes;
+        for (const LogMessage &message : m_window->shownMessages.value(0))
+            codes.append(message.code);
+        QVERIFY(codes.contains(RelocationBothKeptTextId));
+        QCOMPARE(codes.last(), quint32(RelocationStillSplitTextId));
+        // The stopped run's thread holds the record until the event loop deletes it.
+        QTRY_VERIFY(!LibraryRelocationRecord::stoppedRecords().isEmpty());
+        resumeStoppedRelocations();
+        QCOMPARE(m_window->questions.size(), 2);
+        QVERIFY2(m_window->questions.last().contains(
+                     QStringLiteral("Files below %1: 3. Files still below %2: 1.")
+                         .arg(QDir::toNativeSeparators(newRoot), QDir::toNativeSeparators(m_root))),
+                 qPrintable(m_window->questions.last()));
+    }
+
+    // What a start does with a record without a question: one of a move that had not begun,
+    // or had ended with its root in the settings, only goes with the folders it had made or
+    // emptied; one that had moved every file but not stored the new root, or whose old root
+    // lies whole under its temporary name, is finished; one of folders that no library has as
+    // its root any more is named, and the files stay.
+    void relocationRecordsAtStart_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("not begun") << QStringLiteral("not begun");
+        QTest::newRow("ended") << QStringLiteral("ended");
+        QTest::newRow("every file moved") << QStringLiteral("all moved");
+        QTest::newRow("set aside whole") << QStringLiteral("set aside");
+        QTest::newRow("no library") << QStringLiteral("no library");
+    }
+    void relocationRecordsAtStart()
+    {
+        QFETCH(QString, state);
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        const QString newRoot = state == QLatin1String("set aside")
+            ? m_root + QStringLiteral("/Sorted")
+            : m_dir->filePath(QStringLiteral("moved"));
+        const QStringList files{"A/B/t.bin", "A/u.bin"};
+        const auto make = [&files](const QString &root, const QStringList &which) {
+            QVERIFY(QDir().mkpath(root + QStringLiteral("/A/B"))
+                    && QDir().mkpath(root + QStringLiteral("/Empty")));
+            for (const QString &file : which) {
+                QFile out(root + QLatin1Char('/') + file);
+                QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.toUtf8()) > 0);
+            }
+        };
+        LibraryRelocationRecord record;
+        record.libraryId = state == QLatin1String("no library") ? library->id + 1 : library->id;
+        record.libraryName = QStringLiteral("Main");
+        record.sourceRoot = m_root;
+        record.targetRoot = newRoot;
+        record.folders = {"A", "A/B", "Empty"};
+        record.files = files;
+        if (state == QLatin1String("not begun")) {
+            make(m_root, files);
+            make(newRoot, {});
+        } else if (state == QLatin1String("ended") || state == QLatin1String("all moved")) {
+            make(newRoot, files);
+            QVERIFY(QDir().mkpath(m_root + QStringLiteral("/A/B")));
+            if (state == QLatin1String("ended")) {
+                library->rootPath = newRoot;
+                library->store();
+            }
+        } else if (state == QLatin1String("set aside")) {
+            make(m_root, files);
+            record.temporary = m_dir->filePath(QStringLiteral("0123456789abcdef0123456789abcdef"));
+            QVERIFY(QDir().rename(m_root, record.temporary));
+            QVERIFY(QDir().mkpath(m_root));
+        } else {
+            make(m_root, {files.first()});
+            make(newRoot, {files.last()});
+        }
+        record.write();
+        QCOMPARE(relocationRecords().size(), 1);
+        // The program that wrote it has gone.
+        record = LibraryRelocationRecord();
+
+        resumeStoppedRelocations();
+        QVERIFY(m_window->questions.isEmpty());
+        QVERIFY(relocationRecords().isEmpty());
+        QList<quint32> codes;
+        for (const QList<LogMessage> &shown : std::as_const(m_window->shownMessages)) {
+            for (const LogMessage &message : shown)
+                codes.append(message.code);
+        }
+        if (state == QLatin1String("not begun")) {
+            QCOMPARE(filesUnder(m_root), files);
+            QVERIFY(!QFileInfo::exists(newRoot));
+            QVERIFY(codes.isEmpty());
+        } else if (state == QLatin1String("ended")) {
+            QCOMPARE(filesUnder(newRoot), files);
+            QVERIFY(!QFileInfo::exists(m_root));
+            QVERIFY(codes.isEmpty());
+        } else if (state == QLatin1String("all moved")) {
+            QCOMPARE(filesUnder(newRoot), files);
+            QVERIFY(!QFileInfo::exists(m_root));
+            QCOMPARE(library->rootPath, newRoot);
+            QCOMPARE(
+                SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
+                newRoot);
+            QCOMPARE(codes, QList<quint32>{RelocationRootStoredTextId});
+        } else if (state == QLatin1String("set aside")) {
+            QCOMPARE(filesUnder(m_root), (QStringList{"Sorted/A/B/t.bin", "Sorted/A/u.bin"}));
+            QVERIFY(!QFileInfo::exists(record.temporary));
+            QCOMPARE(library->rootPath, newRoot);
+            QCOMPARE(
+                SettingsStore::value(MusicLibrary::settingsKey(library->id) + QStringLiteral("/rootPath")),
+                newRoot);
+            QVERIFY(codes.contains(RelocationResumedTextId));
+            QCOMPARE(codes.last(), quint32(RelocationRootStoredTextId));
+        } else {
+            QCOMPARE(filesUnder(m_root), QStringList{files.first()});
+            QCOMPARE(filesUnder(newRoot), QStringList{files.last()});
+            QCOMPARE(library->rootPath, m_root);
+            QCOMPARE(codes, QList<quint32>{RelocationOrphanedTextId});
+        }
+    }
+
+    // A record that is not one of ours, or leads out of its roots, is named and never followed.
+    void relocationRecordHostile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray head = R"({"format":"melotaxonic library relocation","version":1,"libraryId":1,)"
+                                R"("libraryName":"Main","temporary":"","folders":[],)";
+        QTest::newRow("not JSON") << QByteArray("\x00\x01garbage", 9);
+        QTest::newRow("a file leads up") << head + R"("sourceRoot":"/a","targetRoot":"/b","files":["../x"]})";
+        QTest::newRow("a root is relative") << head + R"("sourceRoot":"a","targetRoot":"/b","files":["x"]})";
+        QTest::newRow("a root is the file system's")
+            << head + R"("sourceRoot":"/","targetRoot":"/b","files":["x"]})";
+        QTest::newRow("another version") << QByteArray(head).replace("\"version\":1", "\"version\":7")
+                + R"("sourceRoot":"/a","targetRoot":"/b","files":["x"]})";
+    }
+    void relocationRecordHostile()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(QDir().mkpath(LibraryRelocationRecord::folder()));
+        QFile::setPermissions(LibraryRelocationRecord::folder(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile file(LibraryRelocationRecord::folder() + QStringLiteral("/relocation-x.relocation"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        CollectingLogger log;
+        QVERIFY(LibraryRelocationRecord::stoppedRecords().isEmpty());
+        QCOMPARE(log.count(RelocationRecordUnreadableTextId), 1);
+        QVERIFY(QFileInfo::exists(file.fileName()));
+    }
+
+    // The question before the run names the proven copies going to the trash and the
+    // duplicates going to the duplicates folder, with the counts of the preview, and the run
+    // then does as they said.
+    void questionNamesTrashAndDuplicatesFolder()
+    {
+        if (m_longMp3.isEmpty() || m_mp3.isEmpty() || m_mp3b.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 3;
+        library->duplicateSubfolder = QStringLiteral("Dup");
+        // A proven second copy (the same audio under other tags) and a duplicate by its tags
+        // whose audio differs.
+        QVERIFY(
+            makeTaggedFile(m_longMp3, m_root + QStringLiteral("/Art/Song.mp3"), track("Art", "Alb", "Song")));
+        Tags tags = track("Art", QString(), "Song");
+        tags.insert(TagItemType::Bpm, 128);
+        AudioFile *copy = load(QStringLiteral("b/Song.mp3"), tags, m_longMp3);
+        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/Other.mp3"),
+                               track("Art", QString(), "Other")));
+        AudioFile *other = load(QStringLiteral("c/Other.mp3"), track("Art", QString(), "Other"), m_mp3b);
+        QVERIFY(copy && other);
+        // The files leave the table with the run.
+        const QString copyPath = copy->filePath();
+        const QString otherPath = other->filePath();
+        const QString trashedCopy = QDir::toNativeSeparators(copyPath);
+        const QString setAside = QDir::toNativeSeparators(otherPath);
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        const QString note =
+            QStringLiteral(
+                "1 file will go to the trash as a proven copy of a file kept (the same bytes, or the "
+                "same samples): %1. 1 file will be put into the duplicates folder %2 as a duplicate "
+                "of a file kept, to be compared by hand: %3.")
+                .arg(trashedCopy, QDir::toNativeSeparators(m_root + QStringLiteral("/Dup")), setAside);
+        QStringList warnings;
+        for (const ValidationMessage &m : wizard.previewPage->validate().messages) {
+            if (m.level == Warning)
+                warnings.append(m.text);
+        }
+        QCOMPARE(warnings, QStringList{note});
+        const qsizetype trashed = filesBelow(trashedFilesFolder()).size();
+        wizard.accept();
+        QCOMPARE(m_window->questions.size(), 1);
+        QVERIFY2(m_window->questions.first().endsWith(QStringLiteral("\n\n") + note),
+                 qPrintable(m_window->questions.first()));
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), (QStringList{"Art/Other.mp3", "Art/Song.mp3", "Dup/Art/Other.mp3"}));
+        QCOMPARE(filesBelow(trashedFilesFolder()).size(), trashed + 1);
+        QVERIFY(!QFileInfo::exists(copyPath) && !QFileInfo::exists(otherPath));
+    }
+
+    // The bar follows the files done, and the line above it says how many: half the files
+    // copied is half the bar.
+    void addProgressFollowsFiles()
+    {
+        if (m_mp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        addLibrary(QStringLiteral("A"), m_root);
+        for (int i = 0; i < 6; ++i)
+            load(QStringLiteral("x/%1.mp3").arg(i), track("Art", QString(), QString::number(i)));
+        selectAll();
+        AddToLibraryWizard wizard(false);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        // The fourth copy waits until the page was looked at.
+        QSemaphore looked;
+        std::atomic<int> started = 0;
+        setTransferStepHook([&](TransferStep step, const QString &) {
+            if (step == TransferStep::Started && ++started == 4)
+                looked.tryAcquire(1, 20000);
+        });
+        const auto unhook = qScopeGuard([&looked] {
+            looked.release();
+            setTransferStepHook({});
+        });
+        wizard.accept();
+        QTRY_COMPARE(wizard.progressPage->statusLabel->text(), QStringLiteral("3 of 6 files done"));
+        QCOMPARE(wizard.progressPage->progressBar->value(), 500);
+        looked.release();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root).size(), 6);
+    }
+
+    // The relocation's bar follows the files moved; removing the emptied folders is its last
+    // step.
+    void relocationProgressFollowsFiles()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QFile file(m_root + QStringLiteral("/A%1/B/t.bin").arg(i));
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly));
+        }
+        DirectRelocation thread(m_root, m_dir->filePath(QStringLiteral("moved")));
+        QList<double> seen;
+        connect(thread.progressObject(), &ProgressObject::progressUpdated, this,
+                [&] { seen.append(thread.progressObject()->progress()); });
+        thread.run();
+        QVERIFY(thread.progressObject()->isFinished());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        QCOMPARE(seen.first(), 0.0);
+        seen.removeFirst();
+        QCOMPARE(seen, (QList<double>{1 / 5.0, 2 / 5.0, 3 / 5.0, 4 / 5.0, 1.0}));
+        // The move is done, its record left for whoever stores the new root.
+        QCOMPARE(relocationRecords().size(), 1);
     }
 };
 

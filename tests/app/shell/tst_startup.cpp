@@ -21,6 +21,7 @@
 #include "app/shell/startupwizard.h"
 #include "app/shell/startupwizardstartpage.h"
 #include "app/library/addnewlibrarypages.h"
+#include "app/library/libraryrelocationrecord.h"
 #include <QRadioButton>
 #include "libcore/log/exception.h"
 #include "libgui/logviews/logmessagedialog.h"
@@ -422,6 +423,60 @@ private Q_SLOTS:
         QFETCH(int, patch);
         QFETCH(bool, newer);
         QCOMPARE(isNewerVersion(major, minor, patch), newer);
+    }
+
+    // A library move that a kill stopped between two files: the start asks about it, naming
+    // both folders and how many files each holds, before the window is in use; the answer
+    // that is not Yes takes the files back below the old root, which the settings file keeps.
+    void stoppedLibraryMove()
+    {
+        const QString source = home.filePath(QStringLiteral("lib"));
+        const QString target = home.filePath(QStringLiteral("moved"));
+        const QString state = home.filePath(QStringLiteral("state"));
+        const QStringList files{"a/1.bin", "a/2.bin", "b/3.bin"};
+        for (const QString &file : files) {
+            const QString path = (file == files.first() ? target : source) + QLatin1Char('/') + file;
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.toUtf8()) > 0);
+        }
+        writeSettings("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings><firstStart>false</firstStart>"
+                      "<libraries><library><id>1</id><type>fs</type><name>Main</name><rootPath>"
+                      + source.toUtf8() + "</rootPath></library><nextId>2</nextId></libraries></settings>\n");
+        const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        {
+            LibraryRelocationRecord record;
+            record.libraryId = 1;
+            record.libraryName = QStringLiteral("Main");
+            record.sourceRoot = source;
+            record.targetRoot = target;
+            record.folders = {"a", "b"};
+            record.files = files;
+            record.write();
+        }
+        qputenv("XDG_STATE_HOME", stateBefore);
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("XDG_STATE_HOME"), state);
+        const ChildRun result = run({}, QString(), extra);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains(
+                     QStringLiteral(
+                         "child: modal: Moving the files of the library \"Main\" from %1 to %2 was stopped "
+                         "before it ended. Files below %2: 1. Files still below %1: 2.")
+                         .arg(source, target)),
+                 qPrintable(result.out));
+        QDir below(source);
+        for (const QString &file : files)
+            QVERIFY2(below.exists(file), qPrintable(file));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QDir(state + QStringLiteral("/melotaxonic/journal"))
+                    .entryList({QStringLiteral("*.relocation")}, QDir::Files)
+                    .isEmpty());
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QVERIFY2(saved.contains("<rootPath>" + source.toUtf8() + "</rootPath>"), saved.constData());
     }
 
     // Without any display the program says so in one line and ends with exit code 1.

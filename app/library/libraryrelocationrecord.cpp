@@ -1,0 +1,282 @@
+#include "app/library/libraryrelocationrecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "libcore/io/filedescriptor.h"
+#include "libcore/io/paths.h"
+#include "libcore/io/rollbackjournal.h"
+#include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
+#include "libcore/text/formatting.h"
+
+namespace {
+
+const QLatin1String recordSuffix(".relocation");
+const QLatin1String formatName("melotaxonic library relocation");
+constexpr int formatVersion = 1;
+// A library of a million files names them in less: anything longer is not a record of ours.
+constexpr qint64 maxRecordSize = qint64(512) << 20;
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Makes the missing levels of the folder private to the user, as the journals' folder is made:
+// a record names folders to move files between, and nobody else may put one there.
+int ensurePrivateFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info { };
+    if (::lstat(name.constData(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const QString parent = parentPath(path);
+    if (!parent.isEmpty() && parent != path && !isRootPath(path)) {
+        if (const int error = ensurePrivateFolder(parent); error != 0)
+            return error;
+    }
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+// The folder opened, never through a link, when it is the user's own and nobody else writes
+// it; else invalid, with the error.
+FileDescriptor openOwnFolder(const QString &path, int *error)
+{
+    FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isValid()) {
+        *error = errno;
+        return fd;
+    }
+    struct stat info { };
+    if (::fstat(fd.get(), &info) != 0) {
+        *error = errno;
+        return FileDescriptor();
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & 022) != 0) {
+        *error = EACCES;
+        return FileDescriptor();
+    }
+    return fd;
+}
+
+bool lock(int fd)
+{
+    struct flock lock { };
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool isPlainRoot(const QString &path)
+{
+    return path.startsWith(QLatin1Char('/')) && !isRootPath(path) && !path.contains(QChar(0))
+        && withoutDotComponents(path) == path && withoutTrailingSlash(path) == path;
+}
+
+// A path below a root: no step of it leads out, up or nowhere.
+bool isPlainRelative(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
+        return false;
+    for (const QStringView step : QStringView(path).split(QLatin1Char('/'))) {
+        if (step.isEmpty() || step == QLatin1String(".") || step == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+bool readList(const QJsonValue &value, QStringList *list)
+{
+    if (!value.isArray())
+        return false;
+    const QJsonArray array = value.toArray();
+    list->reserve(array.size());
+    for (const QJsonValue &entry : array) {
+        if (!entry.isString() || !isPlainRelative(entry.toString()))
+            return false;
+        list->append(entry.toString());
+    }
+    return true;
+}
+
+} // namespace
+
+LibraryRelocationRecord::LibraryRelocationRecord() = default;
+LibraryRelocationRecord::~LibraryRelocationRecord() = default;
+LibraryRelocationRecord::LibraryRelocationRecord(const LibraryRelocationRecord &) = default;
+LibraryRelocationRecord &LibraryRelocationRecord::operator=(const LibraryRelocationRecord &) = default;
+
+QString LibraryRelocationRecord::folder()
+{
+    return RollbackJournal::folder();
+}
+
+QByteArray LibraryRelocationRecord::encoded() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("format"), formatName);
+    object.insert(QStringLiteral("version"), formatVersion);
+    object.insert(QStringLiteral("libraryId"), libraryId);
+    object.insert(QStringLiteral("libraryName"), libraryName);
+    object.insert(QStringLiteral("sourceRoot"), withoutTrailingSlash(sourceRoot));
+    object.insert(QStringLiteral("targetRoot"), withoutTrailingSlash(targetRoot));
+    object.insert(QStringLiteral("temporary"), temporary);
+    object.insert(QStringLiteral("folders"), QJsonArray::fromStringList(folders));
+    object.insert(QStringLiteral("files"), QJsonArray::fromStringList(files));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool LibraryRelocationRecord::decode(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("format")).toString() != formatName
+        || object.value(QStringLiteral("version")).toInt(-1) != formatVersion)
+        return false;
+    const QJsonValue id = object.value(QStringLiteral("libraryId"));
+    if (!id.isDouble() || id.toDouble() != double(id.toInt()))
+        return false;
+    libraryId = id.toInt();
+    libraryName = object.value(QStringLiteral("libraryName")).toString();
+    sourceRoot = object.value(QStringLiteral("sourceRoot")).toString();
+    targetRoot = object.value(QStringLiteral("targetRoot")).toString();
+    temporary = object.value(QStringLiteral("temporary")).toString();
+    if (!isPlainRoot(sourceRoot) || !isPlainRoot(targetRoot))
+        return false;
+    // Only ever a sibling of the old root.
+    if (!temporary.isEmpty() && (!isPlainRoot(temporary) || parentPath(temporary) != parentPath(sourceRoot)))
+        return false;
+    folders.clear();
+    files.clear();
+    return readList(object.value(QStringLiteral("folders")), &folders)
+        && readList(object.value(QStringLiteral("files")), &files);
+}
+
+void LibraryRelocationRecord::write()
+{
+    const QString where = folder();
+    const auto fail = [&where](int error) {
+        throw Exception(RelocationRecordUnavailableTextId, {native(where), qt_error_string(error)});
+    };
+    if (const int error = ensurePrivateFolder(where); error != 0)
+        fail(error);
+    int error = 0;
+    const FileDescriptor folderFd = openOwnFolder(where, &error);
+    if (!folderFd.isValid())
+        fail(error);
+    const QString name = QStringLiteral("relocation-%1%2")
+                             .arg(QUuid::createUuid().toString(QUuid::Id128), QString(recordSuffix));
+    auto file =
+        std::make_shared<FileDescriptor>(::openat(folderFd.get(), QFile::encodeName(name).constData(),
+                                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file->isValid())
+        fail(errno);
+    const auto discard = [&] {
+        const int saved = errno;
+        ::unlinkat(folderFd.get(), QFile::encodeName(name).constData(), 0);
+        errno = saved;
+    };
+    // Locked before it holds anything: a start meanwhile never reads it half-written.
+    if (!lock(file->get())) {
+        discard();
+        fail(errno);
+    }
+    const QByteArray bytes = encoded();
+    if (!writeAllAt(file->get(), bytes.constData(), bytes.size(), 0) || ::fsync(file->get()) != 0
+        || ::fsync(folderFd.get()) != 0) {
+        const int saved = errno;
+        discard();
+        fail(saved);
+    }
+    m_file = std::move(file);
+    m_path = withTrailingSlash(where) + name;
+}
+
+void LibraryRelocationRecord::remove()
+{
+    if (m_path.isEmpty())
+        return;
+    ::unlink(QFile::encodeName(m_path).constData());
+    m_path.clear();
+    m_file.reset();
+}
+
+QList<LibraryRelocationRecord> LibraryRelocationRecord::stoppedRecords()
+{
+    QList<LibraryRelocationRecord> records;
+    const QString where = folder();
+    // A folder that is not the user's own is never read: its records could name any folder.
+    int error = 0;
+    const FileDescriptor folderFd = openOwnFolder(where, &error);
+    if (!folderFd.isValid())
+        return records;
+    QList<QByteArray> names;
+    {
+        const int listFd = ::dup(folderFd.get());
+        DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!dir) {
+            if (listFd >= 0)
+                ::close(listFd);
+            return records;
+        }
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name.endsWith(recordSuffix.data()) && !name.startsWith('.'))
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : std::as_const(names)) {
+        auto file = std::make_shared<FileDescriptor>(
+            ::openat(folderFd.get(), name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file->isValid())
+            continue;
+        struct stat info { };
+        // A record of a program still running, or not one of ours, is left alone.
+        if (::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+            || info.st_nlink != 1 || !lock(file->get()))
+            continue;
+        const QString path = withTrailingSlash(where) + QFile::decodeName(name);
+        LibraryRelocationRecord record;
+        QByteArray bytes;
+        bool read = info.st_size > 0 && info.st_size <= maxRecordSize;
+        if (read) {
+            bytes.resize(qsizetype(info.st_size));
+            read = readAllAt(file->get(), bytes.data(), bytes.size(), 0);
+        }
+        if (!read || !record.decode(bytes)) {
+            // Empty: the program stopped before its first byte reached the disk, so before
+            // anything moved.
+            if (info.st_size == 0)
+                ::unlinkat(folderFd.get(), name.constData(), 0);
+            else
+                Logger::warning(RelocationRecordUnreadableTextId, {native(path)});
+            continue;
+        }
+        record.m_file = std::move(file);
+        record.m_path = path;
+        records.append(record);
+    }
+    return records;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class FileDescriptor;
+
+enum LibraryRelocationRecordTextId : quint32 {
+    // [native folder of the records, the system's reason]
+    RelocationRecordUnavailableTextId = 1210816178u,
+    // [native record]
+    RelocationRecordUnreadableTextId = 108690136u,
+};
+
+// The record on disk of one move of a library's files to a new root folder, kept beside the
+// roll-back journals of saves: written and flushed before the first file moves, and taken
+// away once the library's settings name the root where its files are. A move that a kill or
+// a power cut stopped part-way leaves it, and the next start finishes the move or takes the
+// files back from it (resumeStoppedRelocations), so that a library is never split between two
+// folders without a word.
+//
+// A copy shares the open record, which stays locked while any copy of it lives: a record of a
+// program that is still running is never read as a stopped one.
+class LibraryRelocationRecord
+{
+public:
+    LibraryRelocationRecord();
+    ~LibraryRelocationRecord();
+    LibraryRelocationRecord(const LibraryRelocationRecord &);
+    LibraryRelocationRecord &operator=(const LibraryRelocationRecord &);
+
+    // The library whose files move, -1 for none registered.
+    int libraryId = -1;
+    QString libraryName;
+    // '/' paths without a trailing slash.
+    QString sourceRoot;
+    QString targetRoot;
+    // Where the old root lies under a temporary name while it is moved as a whole into a new
+    // root inside it; empty for a move file by file.
+    QString temporary;
+    // Below the old root when the move began: every folder, then every file.
+    QStringList folders;
+    QStringList files;
+
+    // Where the records are: the roll-back journals' folder.
+    static QString folder();
+    // Writes the record into a new file of the folder, flushed to disk and locked. Throws
+    // RelocationRecordUnavailableTextId (logged) when it cannot: nothing may move then.
+    void write();
+    bool isWritten() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    // The files and the settings agree again: the record goes from the disk.
+    void remove();
+
+    // The records that moves stopped part-way left, each locked for the caller. One that is
+    // not a record of ours, or names paths that no move of ours names, is logged and left
+    // where it is.
+    static QList<LibraryRelocationRecord> stoppedRecords();
+
+private:
+    QByteArray encoded() const;
+    bool decode(const QByteArray &bytes);
+
+    QString m_path;
+    std::shared_ptr<FileDescriptor> m_file;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class LibraryRelocationRecord;
+class MusicLibrary;
+
+enum LibraryRelocationRecoveryTextId : quint32 {
+    // [library name, native old root, native new root, files below the new root, files still
+    // below the old root]
+    RelocationStoppedQuestionTextId = 1766363162u,
+    RelocationStillSplitTextId = 731781847u, // the same arguments
+    // [native old root, native new root, files below the new root, files still below the old root]
+    RelocationOrphanedTextId = 2603524685u,
+    RelocationRootStoredTextId = 4056514397u,   // [library name, native root]
+    RelocationRootNotSavedTextId = 2329984845u, // [native root, native settings file]
+};
+
+// Run at start, once the main window is shown: every move of a library's files that the
+// program was stopped in (a kill, a power cut) is finished or taken back. A move that had not
+// begun only loses its record; one that had moved every file, or had set the old root aside
+// whole, is finished; any other is offered to be finished, naming both folders and how many
+// files each holds, and No moves the files back below the old root. Either way the library's
+// root in the settings file is then where its files are. A move that cannot be completed now
+// keeps its record and is asked about at the next start.
+void resumeStoppedRelocations();
+
+// How many of the files the record names are below its new root, and how many are still below
+// its old root; a file in both places counts in both.
+void countRelocatedFiles(const LibraryRelocationRecord &record, qsizetype *belowTarget,
+                         qsizetype *belowSource);
+
+// Gives the library the root where its files are and writes it into the settings file at
+// once, before anything else can stop the program. False, logged, when the file cannot be
+// saved.
+bool storeLibraryRoot(MusicLibrary *library, const QString &root);
