@@ -38,6 +38,7 @@
 #include "libcore/io/paths.h"
 #include "libcore/io/regularfile.h"
 #include "libcore/io/rollbackjournal.h"
+#include "libcore/io/savelock.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/log/logmessage.h"
@@ -104,12 +105,15 @@ bool hasSaveMark(int fd)
 // when taken, 0 when another opening holds a lock, -1 when the file system keeps none.
 int lockWholeFile(int fd, short type)
 {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+    switch (tryLockWholeFile(fd, type == F_WRLCK)) {
+    case WholeFileLock::Taken:
         return 1;
-    return errno == EAGAIN || errno == EACCES ? 0 : -1;
+    case WholeFileLock::Held:
+        return 0;
+    case WholeFileLock::Unsupported:
+        break;
+    }
+    return -1;
 }
 
 std::shared_ptr<SaveFolder> openSaveFolder(const QString &path, struct stat *info)
@@ -854,8 +858,13 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
         const std::optional<FileState> written = fileStateOf(fd);
         if (!written)
             throw fail(errno);
+        // The stream closes the old file before the batch puts the new one in its place: the
+        // save's lock on it stays with the batch until then.
+        const int oldFd = ::fcntl(file->handle(), F_DUPFD_CLOEXEC, 0);
+        if (oldFd < 0)
+            throw fail(errno);
         batch->add({fd, path, old.folder, old.name, temporaryName, displayName, old.opened, *written,
-                    notGiven.names, notGiven.group, old.group, {}, -1});
+                    notGiven.names, notGiven.group, old.group, {}, -1, oldFd});
         fd = -1;
         removeTemporary.dismiss();
         return false;
@@ -908,6 +917,10 @@ ReplacementBatch::~ReplacementBatch()
     currentBatch = m_outer;
     --liveBatches;
     for (const Pending &pending : m_pending) {
+        if (pending.oldFd >= 0) {
+            ::close(pending.oldFd);
+            heldDescriptors -= 1;
+        }
         if (pending.fd < 0) {
             heldDescriptors -= 1;
             continue;
@@ -963,7 +976,7 @@ const QSet<FileIdentity> &ReplacementBatch::mountedFiles(quint64 device)
 
 void ReplacementBatch::add(Pending pending)
 {
-    heldDescriptors += pending.fd >= 0 && pending.newSize < 0 ? 2 : 1;
+    heldDescriptors += (pending.fd >= 0 && pending.newSize < 0 ? 2 : 1) + (pending.oldFd >= 0 ? 1 : 0);
     m_pending.push_back(std::move(pending));
 }
 
@@ -989,7 +1002,7 @@ void ReplacementBatch::addInPlaceWrites(int fd, const QString &fileName, const F
 
 void ReplacementBatch::makeRoomForFile()
 {
-    if (!m_pending.empty() && heldDescriptors.load() + 2 > descriptorBudget(m_descriptorLimit))
+    if (!m_pending.empty() && heldDescriptors.load() + 3 > descriptorBudget(m_descriptorLimit))
         commitPending();
 }
 
@@ -1223,11 +1236,14 @@ void ReplacementBatch::commitPending()
         Pending &entry = pending[i];
         const bool inPlace = entry.fd < 0;
         const int folderFd = entry.folder->fd;
-        // The new file stays open, and so locked, until it is in place or gone.
+        // The new file stays open, and so locked, until it is in place or gone; so does the
+        // old one.
         const auto release = qScopeGuard([&] {
             if (!inPlace)
                 ::close(entry.fd);
-            heldDescriptors -= inPlace ? 1 : 2;
+            if (entry.oldFd >= 0)
+                ::close(entry.oldFd);
+            heldDescriptors -= (inPlace ? 1 : 2) + (entry.oldFd >= 0 ? 1 : 0);
         });
         if (!inPlace && !flushed[i]) {
             ::unlinkat(folderFd, entry.temporaryName.constData(), 0);

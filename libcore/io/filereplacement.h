@@ -254,6 +254,9 @@ private:
         // file's new size.
         QList<InPlaceWrite> writes;
         qint64 newSize = -1;
+        // For a new file: the old file's opening, which holds the save's lock on it (see
+        // SaveLock) until its place is settled.
+        int oldFd = -1;
     };
     // A folder's part of the checks before a replacement.
     struct FolderCheck {

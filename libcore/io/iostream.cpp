@@ -26,6 +26,7 @@
 #include "libcore/io/rollbackjournal.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/regularfile.h"
+#include "libcore/io/savelock.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/asciitextcodec.h"
@@ -1467,6 +1468,12 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
     if (inTransaction() || !m_device || !m_device->isOpen() || !m_device->isWritable())
         throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
     auto *file = qobject_cast<QFileDevice *>(m_device);
+    // One save of a file at a time, in this process or another, whatever name each reached it
+    // by: the lock comes before the check, so that a save that waited for another finds what
+    // that one wrote as a change. It lasts as long as this opening of the file (and a batch's
+    // hold on it), past the last write.
+    if (file && file->handle() >= 0)
+        SaveLock::lock(file->handle(), displayName());
     // What was opened is what was loaded, or nothing is written. The status asked for that
     // serves the checks below.
     struct stat opened { };
@@ -1545,6 +1552,10 @@ void IoStream::rollBackTo(qint64 savepoint)
             if (!m_device->open(mode))
                 throw Exception(IoStreamOpenFailedTextId,
                                 {displayName(), modeWords(mode), m_device->errorString()});
+            // The save's lock went with the closed opening; a save that took it meanwhile found
+            // the file changed and left it alone.
+            if (auto *file = qobject_cast<QFileDevice *>(m_device); file && file->handle() >= 0)
+                tryLockWholeFile(file->handle(), true);
         }
         journal().undoTo(savepoint);
         seek(0);

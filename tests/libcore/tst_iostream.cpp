@@ -4,12 +4,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 
 #include <cmath>
@@ -35,6 +37,7 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/iostream.h"
+#include "libcore/io/savelock.h"
 #include "libcore/io/wholefile.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
@@ -2163,6 +2166,108 @@ private Q_SLOTS:
         QCOMPARE(readWhole(path), theirs);
     }
 
+    // Two saves of one file, in one process or two, by one name or two, never write it at once:
+    // the second waits for the first's lock a bounded time and is refused past it, and one that
+    // gets the lock after the other wrote or replaced the file finds it changed on disk.
+    void saveWaitsForAnotherSave_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("secondName");
+        QTest::addColumn<quint32>("refused");
+        QTest::newRow("held past the wait") << "holds" << false << quint32(FileBeingSavedTextId);
+        QTest::newRow("let go unchanged") << "lets go" << false << quint32(0);
+        QTest::newRow("written, then let go") << "writes" << false << quint32(FileReplacementChangedTextId);
+        QTest::newRow("replaced, then let go") << "replaces" << false << quint32(FileReplacementChangedTextId);
+        QTest::newRow("held by another name") << "holds" << true << quint32(FileBeingSavedTextId);
+        QTest::newRow("written by another name") << "writes" << true << quint32(FileReplacementChangedTextId);
+    }
+    void saveWaitsForAnotherSave()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, secondName);
+        QFETCH(quint32, refused);
+        SaveLock::setWaitMs(300);
+        const auto defaultWait = qScopeGuard([] { SaveLock::setWaitMs(-1); });
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.flac"));
+        const QByteArray original = pattern(100);
+        QVERIFY(writeWhole(path, original));
+        QString otherPath = path;
+        if (secondName) {
+            otherPath = folder.filePath(QStringLiteral("other name.flac"));
+            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherPath).constData()) == 0);
+        }
+        const std::optional<FileState> loaded = fileState(path);
+        QByteArray theirs = original;
+        theirs.replace(10, 3, "xyz");
+        // The other save: its own opening of the file, locked, as another program's would be.
+        const int otherFd = ::open(QFile::encodeName(otherPath).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(otherFd >= 0);
+        QCOMPARE(tryLockWholeFile(otherFd, true), WholeFileLock::Taken);
+        IoStream stream(path, QIODevice::ReadWrite);
+        std::thread otherSave([&] {
+            QThread::msleep(other == u"holds" ? 1000 : 100);
+            if (other == u"writes") {
+                ::pwrite(otherFd, "xyz", 3, 10);
+            } else if (other == u"replaces") {
+                const QString beside = folder.filePath(QStringLiteral(".new"));
+                writeWhole(beside, theirs);
+                ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData());
+            }
+            ::close(otherFd);
+        });
+        QElapsedTimer waited;
+        waited.start();
+        const Exception e = thrownBy([&] {
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved, loaded);
+            stream.seek(50);
+            stream.writeBytes("ours");
+            stream.commit();
+        });
+        const qint64 elapsed = waited.elapsed();
+        otherSave.join();
+        stream.close();
+        QCOMPARE(e.code, refused);
+        QVERIFY2(elapsed < 900, QByteArray::number(elapsed));
+        QByteArray ours = original;
+        ours.replace(50, 4, "ours");
+        QCOMPARE(readWhole(path), refused == 0 ? ours : other == u"holds" ? original : theirs);
+    }
+
+    // The old file of a save whose new content waits for its batch stays locked until the batch
+    // is done with it, though the stream closed it: another save waits meanwhile, and then finds
+    // the file as the batch left it.
+    void batchHoldsTheLockUntilItEnds_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("written anew") << "i5+10";
+        QTest::newRow("written in place") << "w20=4";
+    }
+    void batchHoldsTheLockUntilItEnds()
+    {
+        QFETCH(QString, edit);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.ogg"));
+        QVERIFY(writeWhole(path, pattern(100)));
+        const EditScript edits{{edit}};
+        const int otherFd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(otherFd >= 0);
+        const auto closeOther = qScopeGuard([otherFd] { ::close(otherFd); });
+        {
+            ReplacementBatch batch;
+            {
+                IoStream stream(path, QIODevice::ReadWrite);
+                stream.beginTransaction(IoStream::Commit::ReplaceIfMoved, fileState(path));
+                edits.apply(&stream, nullptr);
+                stream.commit();
+            }
+            QCOMPARE(batch.size(), 1);
+            QCOMPARE(tryLockWholeFile(otherFd, true), WholeFileLock::Held);
+            QVERIFY(batch.commit().isEmpty());
+            QCOMPARE(tryLockWholeFile(otherFd, true), WholeFileLock::Taken);
+        }
+    }
+
     // Through a link, "link/../x" names the file beside the link's target, not the one beside
     // the link: that file is saved, and nothing else is touched.
     void pathThroughLinkSavesTheRealFile_data()
@@ -2392,7 +2497,8 @@ private Q_SLOTS:
                 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
                 || ::mount("none", QFile::encodeName(mounted).constData(), "ramfs", 0, nullptr) != 0)
                 _exit(10);
-            if (!writeWhole(a, pattern(64)) || !writeWhole(b, pattern(64)))
+            const QString c = mounted + QStringLiteral("/c.ogg");
+            if (!writeWhole(a, pattern(64)) || !writeWhole(b, pattern(64)) || !writeWhole(c, pattern(64)))
                 _exit(11);
             const pid_t saver = fork();
             if (saver == 0) {
@@ -2420,7 +2526,7 @@ private Q_SLOTS:
                 _exit(14);
             try {
                 // A running save's new file, unmarked too, and the batch's own clean-up.
-                const pid_t running = startHeldSave([&] { edit(b); });
+                const pid_t running = startHeldSave([&] { edit(c); });
                 if (running < 0)
                     _exit(15);
                 const auto stop = qScopeGuard([running] {

@@ -13,6 +13,7 @@
 #include "app/identification/identificationtextids.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderwalk.h"
+#include "libcore/io/savelock.h"
 #include "app/tagscript/tagscript.h"
 #include "shared/support_tools.h"
 #include "tools/tagtool/tagtooltextids.h"
@@ -735,6 +736,30 @@ private Q_SLOTS:
         QVERIFY2(read.err.contains(named) && read.err.contains(QFile::encodeName(link)),
                  read.err.constData());
         QCOMPARE(read.exitCode, 1);
+    }
+
+    // A file that another program holds with a save's lock is waited for a short while, then
+    // refused in words, and left as it was; once the lock goes, it is saved.
+    void fileLockedByAnotherSaveIsRefused()
+    {
+        const QString path = copyOfAudio();
+        const QByteArray before = contents(path);
+        const int held = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(tryLockWholeFile(held, true), WholeFileLock::Taken);
+        QElapsedTimer waited;
+        waited.start();
+        const Run refused = tagtool({"write", path, "--set", "Album=Locked"});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY(waited.elapsed() < 30000);
+        QVERIFY2(refused.err.contains("Error " + QByteArray::number(FileBeingSavedTextId) + ": "),
+                 refused.err.constData());
+        QVERIFY2(refused.err.contains("being saved by another program"), refused.err.constData());
+        QCOMPARE(contents(path), before);
+        ::close(held);
+        const Run saved = tagtool({"write", path, "--set", "Album=Unlocked"});
+        QVERIFY2(saved.exitCode == 0, saved.err.constData());
+        QCOMPARE(readReport(path).value("merged").toObject().value("Album").toArray(), QJsonArray{"Unlocked"});
     }
 
     // The change report names pictures only where they change, with both sides' size and hash.

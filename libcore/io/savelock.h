@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// Error ids, with their texts ("%1" ... are the arguments in order).
+enum SaveLockTextId : quint32 {
+    // Logged where it is raised: [display name]
+    FileBeingSavedTextId = 3349852637u, // "%1 is being saved by another program and was not saved: ..."
+};
+
+// A lock on a whole open file that belongs to its opening (the open file description), not to
+// the process: two openings of one file conflict whether they are in one process or in two, or
+// reached by two names of the file, and the lock goes with the last descriptor of its opening.
+// The roll-back journal and a save's new files hold locks of this kind on themselves.
+enum class WholeFileLock { Taken, Held, Unsupported };
+// Tries once; Held when another opening holds a lock of a conflicting kind, Unsupported where
+// the file system keeps no such locks.
+WholeFileLock tryLockWholeFile(int fd, bool write);
+
+// A save holds a write lock on the file it saves from its check that the file is the one
+// loaded until its last write is on the disk: two copies of the program, or two threads,
+// never write one file at once, and the second finds the file as the first left it.
+class SaveLock
+{
+public:
+    // Locks the open file, waiting at most waitMs() for another save that holds it. Throws
+    // FileBeingSavedTextId (logged) when that save still holds it then. Where the file system
+    // keeps no locks, nothing is locked and nothing is refused.
+    static void lock(int fd, const QString &displayName);
+    // How long a save waits for another that holds its file.
+    static int waitMs();
+    // For tests: another wait; a negative one puts the default back.
+    static void setWaitMs(int ms);
+
+    static constexpr int defaultWaitMs = 1500;
+};
