@@ -36,6 +36,7 @@
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderwalk.h"
+#include "libcore/io/iostream.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/rollbackjournal.h"
 #include "libcore/log/bufferedlogger.h"
@@ -60,7 +61,7 @@ namespace {
 // addAudioFiles, reporting into the caller's logger when one is given. `undecodable` audio files
 // were found but left out for their names (already logged): the report counts them as not read.
 void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLogger *report,
-                    qsizetype undecodable = 0);
+                    qsizetype undecodable = 0, const QStringList &walkTops = {});
 
 const QString AutoTaggerHintKey = QStringLiteral("showHints/showAutoTaggerHint");
 // Waits for a worker to stop, running the calls it may be waiting for meanwhile. With
@@ -383,9 +384,11 @@ void readFileOfChangedPicture(const QString &path)
     if (loaded == files.cend())
         return;
     const QPointer<AudioFile> file(*loaded);
-    QThread *reader = QThread::create([path, file] {
+    const QString walkTop = file->stream()->walkTop();
+    QThread *reader = QThread::create([path, file, walkTop] {
         // Made without a parent and handed to the window's thread, where it is used and freed.
         std::shared_ptr<AudioFile> current(new AudioFile(path));
+        current->stream()->setWalkTop(walkTop);
         bool read = true;
         try {
             current->noteDiskState();
@@ -531,7 +534,7 @@ void openPaths(const QStringList &paths, bool includeSubfolders, const QList<QBy
         return;
     }
     const bool oneFolder = paths.size() == 1 && folders.size() == 1 && undecodablePaths.isEmpty();
-    loadAudioFiles(files, oneFolder ? folders.first() : QString(), &logger, undecodable);
+    loadAudioFiles(files, oneFolder ? folders.first() : QString(), &logger, undecodable, folders);
 }
 
 void addFolders(const QStringList &folders, bool includeSubfolders)
@@ -545,7 +548,7 @@ void addFolders(const QStringList &folders, bool includeSubfolders)
     if (!found)
         return;
     if (!found->isEmpty() || undecodable > 0) {
-        loadAudioFiles(*found, folders.size() == 1 ? folders.first() : QString(), &logger, undecodable);
+        loadAudioFiles(*found, folders.size() == 1 ? folders.first() : QString(), &logger, undecodable, folders);
         return;
     }
     if (logger.lastErrorOrWarning().level != LogLevel::NoLevel) {
@@ -567,7 +570,7 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
 namespace {
 
 void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLogger *report,
-                    qsizetype undecodable)
+                    qsizetype undecodable, const QStringList &walkTops)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
     IAudioFileModel *model = window ? window->model() : nullptr;
@@ -619,6 +622,7 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     for (const QStringList &list : lists) {
         auto *reader = new AudioFileReaderThread(list, &scope);
         reader->shareFolderListings(folderListings);
+        reader->setWalkTops(walkTops);
         readers.append(reader);
         threads.append(reader);
     }

@@ -8,6 +8,7 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/folderlistingcache.h"
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
@@ -53,6 +54,17 @@ QList<AudioFile *> AudioFileReaderThread::takeAudioFiles(QObject *newParent)
     return files;
 }
 
+QString AudioFileReaderThread::walkTopOf(const QString &path) const
+{
+    // The walk the user named closest to the file: a link above it is one they chose.
+    QString top;
+    for (const QString &candidate : walkTops) {
+        if (candidate.size() > top.size() && isBelowFolder(candidate, path))
+            top = candidate;
+    }
+    return top;
+}
+
 void AudioFileReaderThread::run()
 {
     // Files that fail half-way stay here and go when run() returns.
@@ -80,6 +92,7 @@ void AudioFileReaderThread::run()
             // opened: a file changed while it is read is then not the one noted, and a save
             // refuses it instead of writing tags it may not hold.
             auto *file = new AudioFile(path, &scratch);
+            file->stream()->setWalkTop(walkTopOf(path));
             file->readTags(0, true);
             if (!file->isReadWhole())
                 notReadWhole.append(QDir::toNativeSeparators(path));

@@ -43,11 +43,19 @@ public:
         folderListings = std::move(listings);
     }
 
+    // The folders whose walk found the paths, set before the thread starts: a file below one
+    // is read, and later saved, the way the walk reached it (see RegularFile::setWalkTop).
+    void setWalkTops(const QStringList &tops) { walkTops = tops; }
+
 protected:
     void run() override;
 
 private:
+    // The top of the walk that found the path, or empty.
+    QString walkTopOf(const QString &path) const;
+
     QStringList paths;
+    QStringList walkTops;
     QList<AudioFile *> audioFiles;
     LinearProgressObject *progress = nullptr;
     QStringList unreadable;

@@ -17,6 +17,7 @@
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/fileversion.h"
 #include "libcore/io/folderlistingcache.h"
+#include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/platform/stopsignals.h"
@@ -244,6 +245,7 @@ void AudioFileWriterThread::reportNotSaved(AudioFile *file, quint32 code)
 void AudioFileWriterThread::readChangedFile(AudioFile *file)
 {
     auto *current = new AudioFile(file->filePath());
+    current->stream()->setWalkTop(file->stream()->walkTop());
     try {
         current->readTags(0, true);
         handOver(current);

@@ -127,6 +127,35 @@ std::shared_ptr<SaveFolder> openSaveFolder(const QString &path, struct stat *inf
     return folder;
 }
 
+// The folder's path as the system knows it, for messages and the clean-up; `fallback` where
+// it does not tell.
+QString shownFolderPath(int fd, const QString &fallback)
+{
+    char shown[PATH_MAX];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t length = ::readlink(self.constData(), shown, sizeof shown);
+    if (length > 0 && size_t(length) < sizeof shown && shown[0] == '/')
+        return decodedFileName(QByteArray(shown, length));
+    return fallback;
+}
+
+// The folder of a file that a walk found, reached as the walk went (see
+// openFolderOfEntryBelow), and the file's name there; `atEntry` gets the entry's status (a
+// link not followed).
+std::shared_ptr<SaveFolder> openSaveFolderBelow(const QString &top, const QString &path, QByteArray *name,
+                                                struct stat *info, struct stat *atEntry)
+{
+    auto folder = std::make_shared<SaveFolder>();
+    int error = 0;
+    folder->fd = openFolderOfEntryBelow(top, path, name, &error);
+    if (folder->fd < 0 || ::fstat(folder->fd, info) != 0
+        || ::fstatat(folder->fd, name->constData(), atEntry, AT_SYMLINK_NOFOLLOW) != 0)
+        return nullptr;
+    folder->identity = FileIdentity{quint64(info->st_dev), quint64(info->st_ino)};
+    folder->path = shownFolderPath(folder->fd, parentPath(path));
+    return folder;
+}
+
 // Links a chain may hold, as the system follows them.
 constexpr int maxLinkHops = 40;
 
@@ -153,15 +182,9 @@ bool followLinkAt(std::shared_ptr<SaveFolder> &folder, QByteArray &name, struct 
         || ::fstatat(next->fd, last.constData(), atTarget, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     next->identity = FileIdentity{quint64(folderInfo->st_dev), quint64(folderInfo->st_ino)};
-    // The folder's path as the system knows it, for messages and the clean-up.
-    char shown[PATH_MAX];
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(next->fd);
-    const ssize_t shownLength = ::readlink(self.constData(), shown, sizeof shown);
-    if (shownLength > 0 && size_t(shownLength) < sizeof shown && shown[0] == '/')
-        next->path = decodedFileName(QByteArray(shown, shownLength));
-    else
-        next->path = where.startsWith('/') ? decodedFileName(where)
-                                           : withTrailingSlash(folder->path) + decodedFileName(where);
+    next->path = shownFolderPath(next->fd, where.startsWith('/') ? decodedFileName(where)
+                                                                 : withTrailingSlash(folder->path)
+                                                                       + decodedFileName(where));
     folder = std::move(next);
     name = last;
     return true;
@@ -662,13 +685,23 @@ bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts, const struct stat
     // folder above the link's target.
     const QString path = absolutePath(file->fileName());
     struct stat folderInfo {};
-    std::shared_ptr<SaveFolder> folder = openSaveFolder(parentPath(path), &folderInfo);
-    if (!folder)
-        return refuse(InPlaceReason::Folder);
-    QByteArray name = QFile::encodeName(fileName(path));
     struct stat atPath {};
-    if (fstatat(folder->fd, name.constData(), &atPath, AT_SYMLINK_NOFOLLOW) != 0)
-        return refuse(InPlaceReason::NotRegular);
+    QByteArray name;
+    std::shared_ptr<SaveFolder> folder;
+    // A file that a walk found: its folder as the walk reached it, its links followed there.
+    const auto *regular = qobject_cast<const RegularFile *>(file);
+    if (const QString top = regular ? regular->walkTop() : QString(); isBelowFolder(top, file->fileName())) {
+        folder = openSaveFolderBelow(top, file->fileName(), &name, &folderInfo, &atPath);
+        if (!folder || S_ISLNK(atPath.st_mode))
+            return refuse(InPlaceReason::Link);
+    } else {
+        folder = openSaveFolder(parentPath(path), &folderInfo);
+        if (!folder)
+            return refuse(InPlaceReason::Folder);
+        name = QFile::encodeName(fileName(path));
+        if (fstatat(folder->fd, name.constData(), &atPath, AT_SYMLINK_NOFOLLOW) != 0)
+            return refuse(InPlaceReason::NotRegular);
+    }
     // A link at the path stays a link: the file at the end of its chain is replaced in its own
     // folder, under the checks below.
     for (int hops = 0; S_ISLNK(atPath.st_mode); ++hops) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <climits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -400,6 +401,96 @@ QString userName(uint user)
     if (getpwuid_r(uid_t(user), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
         return QString::fromLocal8Bit(found->pw_name);
     return QString::number(user);
+}
+
+bool isBelowFolder(const QString &top, const QString &path)
+{
+    const QString base = withTrailingSlash(top);
+    return !top.isEmpty() && path.size() > base.size() && path.startsWith(base);
+}
+
+int openFolderOfEntryBelow(const QString &top, const QString &path, QByteArray *name, int *error,
+                           RefusedLink *refused)
+{
+    // Links a chain may hold, as the system follows them.
+    constexpr int maxLinks = 40;
+    if (!isBelowFolder(top, path)) {
+        *error = EINVAL;
+        return -1;
+    }
+    // The top is the user's own word: opened as its path names it, as the walk opened it.
+    const QByteArray encodedTop = QFile::encodeName(top);
+    FileDescriptor folder(::open(encodedTop.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isValid()) {
+        *error = errno;
+        return -1;
+    }
+    QByteArray where = encodedTop.endsWith('/') ? encodedTop.chopped(1) : encodedTop;
+    QList<QByteArray> rest = QFile::encodeName(path.mid(withTrailingSlash(top).size())).split('/');
+    const auto isStep = [](const QByteArray &part) { return !part.isEmpty() && part != "."; };
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QByteArray part = rest.takeFirst();
+        if (!isStep(part))
+            continue;
+        const bool last = std::none_of(rest.cbegin(), rest.cend(), isStep);
+        if (part == ".." && !last) {
+            FileDescriptor up(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!up.isValid()) {
+                *error = errno;
+                return -1;
+            }
+            folder = std::move(up);
+            where = where.left(qMax<qsizetype>(0, where.lastIndexOf('/')));
+            continue;
+        }
+        FileDescriptor entry(::openat(folder.get(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status { };
+        if (!entry.isValid() || ::fstat(entry.get(), &status) != 0) {
+            *error = errno;
+            return -1;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (!followsLinkOf(uint(status.st_uid))) {
+                if (refused)
+                    *refused = {decodedFileName(where + '/' + part), uint(status.st_uid)};
+                *error = LinkNotFollowedError;
+                return -1;
+            }
+            // The text of the link looked at, not of whatever stands at its name by now.
+            char text[PATH_MAX];
+            const ssize_t length = ::readlinkat(entry.get(), "", text, sizeof text);
+            if (++links > maxLinks || length <= 0 || size_t(length) >= sizeof text) {
+                *error = links > maxLinks ? ELOOP : length < 0 ? errno : ENAMETOOLONG;
+                return -1;
+            }
+            const QByteArray target(text, length);
+            rest = target.split('/') + rest;
+            if (target.startsWith('/')) {
+                FileDescriptor root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!root.isValid()) {
+                    *error = errno;
+                    return -1;
+                }
+                folder = std::move(root);
+                where.clear();
+            }
+            continue;
+        }
+        if (last) {
+            *name = part;
+            *error = 0;
+            return folder.release();
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            *error = ENOTDIR;
+            return -1;
+        }
+        folder = std::move(entry);
+        where += '/' + part;
+    }
+    *error = ENOENT;
+    return -1;
 }
 
 int entryCount(const QString &folder)

@@ -25,6 +25,26 @@ bool followsLinkOf(uint owner);
 // The name of the user, or the number where the system knows no name.
 QString userName(uint user);
 
+// The error number for a path that leads through a link another user made (see
+// followsLinkOf); beyond the system's own numbers.
+inline constexpr int LinkNotFollowedError = 0x10001;
+// Such a link: its path, as the way to it was spelt, and its owner.
+struct RefusedLink {
+    QString path;
+    uint owner = 0;
+};
+// Whether `path` names an entry below the folder `top`, spelt as a walk from there spells it.
+bool isBelowFolder(const QString &top, const QString &path);
+// The way a walk from `top` went to the entry at `path` (below it), gone again one component
+// after the other from the folder `top` names, each folder opened where the one before it was:
+// a link is followed only where the walk follows it (the entry's own link included), whatever
+// was put in a folder's place meanwhile. Answers the open folder (O_PATH) that holds the
+// entry, and its name there in `name` (an entry that was no link when it was looked at), or
+// -1 with the system's error number in `error`: LinkNotFollowedError for another user's link,
+// which then goes to `refused` (if given).
+int openFolderOfEntryBelow(const QString &top, const QString &path, QByteArray *name, int *error,
+                           RefusedLink *refused = nullptr);
+
 // The text of a name or path on disk, read as UTF-8 with a byte-order mark in front kept as
 // U+FEFF, which QFile::decodeName drops: the text names the same entry again.
 QString decodedFileName(QByteArrayView encoded);

@@ -443,6 +443,18 @@ void IoStream::setName(const QString &name)
     m_name = name;
 }
 
+void IoStream::setWalkTop(const QString &top)
+{
+    if (auto *file = m_ownsFile ? qobject_cast<RegularFile *>(fileDevice()) : nullptr)
+        file->setWalkTop(top);
+}
+
+QString IoStream::walkTop() const
+{
+    const auto *file = m_ownsFile ? qobject_cast<const RegularFile *>(fileDevice()) : nullptr;
+    return file ? file->walkTop() : QString();
+}
+
 QString IoStream::displayName() const
 {
     const QString n = name();

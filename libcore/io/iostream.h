@@ -130,6 +130,10 @@ public:
     // Whether the stream is over a file (its path, or a file device handed in), not memory.
     bool isFile() const { return m_isFile; }
     QString displayName() const;
+    // For a file the stream opened itself that a folder walk found: the walk's top folder,
+    // below which every open of the file goes the way the walk went (see RegularFile::setWalkTop).
+    void setWalkTop(const QString &top);
+    QString walkTop() const;
     // Whoever uses the device directly finds it at the stream's position.
     QIODevice *device() const;
     // Unique to the current opening of a file read-only, 0 otherwise: two equal non-zero

@@ -1,5 +1,7 @@
 #include "libcore/io/regularfile.h"
 
+#include <QDir>
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -8,6 +10,8 @@
 
 #include "libcore/io/filedescriptor.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/folderwalk.h"
+#include "libcore/log/logmessage.h"
 #include "libcore/text/texttable.h"
 
 namespace {
@@ -89,6 +93,23 @@ int openRegularFile(const QString &path, int flags, int *error, mode_t mode, str
     return openRegularFileAt(AT_FDCWD, QFile::encodeName(path), flags, error, mode, opened);
 }
 
+int openRegularFileBelow(const QString &top, const QString &path, int flags, int *error, mode_t mode,
+                         struct stat *opened, RefusedLink *refused)
+{
+    // An entry that became a link since the way to it was looked at is looked at again.
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        QByteArray name;
+        const FileDescriptor folder(openFolderOfEntryBelow(top, path, &name, error, refused));
+        if (!folder.isValid())
+            return -1;
+        const int fd = openRegularFileAt(folder.get(), name, flags | O_NOFOLLOW, error, mode, opened);
+        if (fd >= 0 || *error != ELOOP)
+            return fd;
+    }
+    return -1;
+}
+
 QString openFailureText(int error)
 {
     if (error == NotRegularFileError)
@@ -109,9 +130,15 @@ bool RegularFile::open(OpenMode mode)
     m_path = QFile::fileName();
     m_openError = 0;
     struct stat status { };
-    const int fd = openRegularFile(m_path, flagsOf(mode), &m_openError, 0666, &status);
+    RefusedLink refused;
+    const int fd = isBelowFolder(m_walkTop, m_path)
+        ? openRegularFileBelow(m_walkTop, m_path, flagsOf(mode), &m_openError, 0666, &status, &refused)
+        : openRegularFile(m_path, flagsOf(mode), &m_openError, 0666, &status);
     if (fd < 0) {
-        setErrorString(openFailureText(m_openError));
+        setErrorString(m_openError == LinkNotFollowedError
+                           ? formatMessageText(LinkNotFollowedTextId, {QDir::toNativeSeparators(refused.path),
+                                                                       userName(refused.owner)})
+                           : openFailureText(m_openError));
         return false;
     }
     // Just opened: checked, and at the start of the file.

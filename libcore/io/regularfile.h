@@ -12,6 +12,8 @@
 
 #include "libcore/io/fileinfo.h"
 
+struct RefusedLink;
+
 // Error ids, with their texts ("%1" ... are the arguments in order).
 enum RegularFileTextId : quint32 {
     NotRegularFileReasonTextId =
@@ -34,6 +36,12 @@ int openRegularFile(const QString &path, int flags, int *error, mode_t mode = 06
 // The same for the entry `name` of an open folder (or AT_FDCWD).
 int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *error, mode_t mode = 0666,
                       struct stat *opened = nullptr);
+// The same for a path below the folder `top` that a walk from there found: the way there is
+// gone again as the walk went (see openFolderOfEntryBelow), never through a link of another
+// user, whatever was put in a folder's place since. Such a link goes to `refused` (if given)
+// with LinkNotFollowedError.
+int openRegularFileBelow(const QString &top, const QString &path, int flags, int *error, mode_t mode = 0666,
+                         struct stat *opened = nullptr, RefusedLink *refused = nullptr);
 // The reason for an error of openRegularFile: the system's own words, or ours for an entry that
 // is not a regular file.
 QString openFailureText(int error);
@@ -68,6 +76,10 @@ public:
     // What the file was when it was opened (its size, times and identity), while it is open:
     // asked once at the open, it spares the readers a system call each.
     const std::optional<FileState> &openedState() const { return m_opened; }
+    // The top folder of the walk that found the file, or empty: a path below it opens as the
+    // walk reached it (see openRegularFileBelow), at every open, the save's included.
+    void setWalkTop(const QString &top) { m_walkTop = top; }
+    QString walkTop() const { return m_walkTop; }
 
 private:
     bool takeDescriptor(int fd, OpenMode mode, const struct stat &status);
@@ -75,6 +87,7 @@ private:
     std::optional<FileState> m_opened;
     // The name while the file is open by its descriptor.
     QString m_path;
+    QString m_walkTop;
     std::function<void()> m_closing;
     int m_openError = 0;
     bool m_regular = false;

@@ -40,6 +40,8 @@ bool AudioFile::changedOnDisk() const
 AudioFile *AudioFile::workingCopy() const
 {
     auto *copy = new AudioFile(filePath());
+    // A file that a walk found is saved the way the walk reached it.
+    copy->stream()->setWalkTop(stream()->walkTop());
     copy->setFormat(typeRecord(), looseTagIo());
     copy->taggingSettings = taggingSettings;
     copy->m_id3v2Descriptions = id3v2Descriptions();

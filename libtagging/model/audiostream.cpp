@@ -375,6 +375,7 @@ AudioTag *AudioStream::readBackCombinedTag(QObject *parent) const
     // A stream of its own, so that the stored tags, which the caller's model may hold on to,
     // stay untouched, and so that it works from any thread.
     AudioStream reader(new IoStream(filePath()));
+    reader.m_stream->setWalkTop(m_stream->walkTop());
     reader.m_typeRecord = m_typeRecord;
     reader.m_looseTagIo = m_looseTagIo;
     reader.m_properties = m_properties;

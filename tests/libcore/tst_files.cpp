@@ -1564,6 +1564,52 @@ private Q_SLOTS:
         QCOMPARE(logger.count(quint32(LinkNotFollowedTextId)), 1);
     }
 
+    // A file that a walk found opens the way the walk reached it, whatever was put in a folder's
+    // place since: never through a link another user put there (in a folder's place or the
+    // file's own), through the user's own as the walk would follow it. The load and the save of
+    // such a file open it so.
+    void fileFoundByAWalkOpensAsTheWalkWent_data()
+    {
+        QTest::addColumn<QString>("swapped");
+        QTest::addColumn<uint>("linkOwner");
+        QTest::addColumn<QByteArray>("reached");
+        QTest::newRow("nothing swapped") << QString() << 0u << QByteArray("shared");
+        QTest::newRow("folder, another user's link") << "sub" << 65534u << QByteArray();
+        QTest::newRow("file, another user's link") << "sub/b.mp3" << 65534u << QByteArray();
+        QTest::newRow("folder, the user's own link") << "sub" << uint(::geteuid()) << QByteArray("secret");
+    }
+    void fileFoundByAWalkOpensAsTheWalkWent()
+    {
+        QFETCH(QString, swapped);
+        QFETCH(uint, linkOwner);
+        QFETCH(QByteArray, reached);
+        if (::geteuid() != 0)
+            QSKIP("giving a link another owner needs root");
+        const QString shared = root() + QLatin1String("/shared");
+        makeFile(root() + QLatin1String("/private/sub/b.mp3"), "secret");
+        makeFile(root() + QLatin1String("/shared/sub/b.mp3"), "shared");
+        const QStringList found = ::listFiles(shared, {}, QDir::Files, QDir::NoSort, true, true);
+        QCOMPARE(found, QStringList{shared + QLatin1String("/sub/b.mp3")});
+        if (!swapped.isEmpty()) {
+            const QString entry = shared + u'/' + swapped;
+            QVERIFY(QFile::rename(entry, root() + QLatin1String("/away")));
+            makeLink(root() + QLatin1String("/private/") + swapped, entry);
+            QVERIFY(::lchown(QFile::encodeName(entry).constData(), linkOwner, linkOwner) == 0);
+        }
+        const QList<QIODevice::OpenMode> modes{QIODevice::ReadOnly, QIODevice::ReadWrite | QIODevice::ExistingOnly};
+        for (const QIODevice::OpenMode mode : modes) {
+            RegularFile file(found.first());
+            file.setWalkTop(shared);
+            QCOMPARE(file.open(mode), !reached.isEmpty());
+            if (file.isOpen()) {
+                QCOMPARE(file.readAll(), reached);
+                continue;
+            }
+            QCOMPARE(file.openError(), LinkNotFollowedError);
+        }
+        QCOMPARE(contentOf(root() + QLatin1String("/private/sub/b.mp3")), QByteArray("secret"));
+    }
+
     // A folder of a tree being removed, put aside and replaced by a link just after it was found
     // to be a folder: the link goes, and nothing of what it leads to.
     void removalNeverFollowsALinkPutInItsWay()

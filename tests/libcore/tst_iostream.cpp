@@ -2268,6 +2268,57 @@ private Q_SLOTS:
         }
     }
 
+    // A save of a file that a walk found writes only into the file it loaded, reached as the
+    // walk reached it: a folder exchanged for another user's link before the save opens the file
+    // refuses the save, one exchanged after it leads neither the new file nor a byte of the
+    // write out of the folder walked.
+    void saveOfAFileFoundByAWalkStaysInItsFolder_data()
+    {
+        QTest::addColumn<bool>("afterOpen");
+        QTest::newRow("exchanged before the open") << false;
+        QTest::newRow("exchanged after the open") << true;
+    }
+    void saveOfAFileFoundByAWalkStaysInItsFolder()
+    {
+        QFETCH(bool, afterOpen);
+        if (geteuid() != 0)
+            MELO_SKIP_TOOL(QStringLiteral("giving a link another owner needs root"));
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared/sub"))
+                && QDir(root.path()).mkpath(QStringLiteral("private/sub")));
+        const QString shared = root.filePath(QStringLiteral("shared"));
+        const QString path = shared + QStringLiteral("/sub/song.flac");
+        const QString secret = root.filePath(QStringLiteral("private/sub/song.flac"));
+        QVERIFY(writeWhole(path, pattern(100)) && writeWhole(secret, QByteArray(100, 's')));
+        const std::optional<FileState> loaded = fileState(path);
+        const auto exchange = [&] {
+            QVERIFY(QFile::rename(shared + QStringLiteral("/sub"), root.filePath(QStringLiteral("away"))));
+            QVERIFY(QFile::link(root.filePath(QStringLiteral("private/sub")), shared + QStringLiteral("/sub")));
+            QVERIFY(::lchown(QFile::encodeName(shared + QStringLiteral("/sub")).constData(), 65534, 65534) == 0);
+        };
+        const EditScript edits{{"i5+10"}};
+        QByteArray expected = pattern(100);
+        edits.apply(nullptr, &expected);
+        IoStream stream(path);
+        stream.setWalkTop(shared);
+        if (!afterOpen)
+            exchange();
+        const Exception e = thrownBy([&] {
+            stream.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+            if (afterOpen)
+                exchange();
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved, loaded);
+            edits.apply(&stream, nullptr);
+            stream.commit();
+        });
+        stream.close();
+        QCOMPARE(e.code, afterOpen ? quint32(0) : quint32(IoStreamOpenFailedTextId));
+        QCOMPARE(readWhole(root.filePath(QStringLiteral("away/song.flac"))), afterOpen ? expected : pattern(100));
+        QCOMPARE(readWhole(secret), QByteArray(100, 's'));
+        QCOMPARE(QDir(root.filePath(QStringLiteral("private/sub"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"song.flac"});
+    }
+
     // Through a link, "link/../x" names the file beside the link's target, not the one beside
     // the link: that file is saved, and nothing else is touched.
     void pathThroughLinkSavesTheRealFile_data()

@@ -52,6 +52,7 @@
 #include <cstdio>
 
 #include <csignal>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void addAudioFiles_removesSaveLeftovers();
     void saveAudioFiles_folderArtworkStaysBeside();
     void saveAudioFiles_stoppedBySignal();
+    void saveAudioFiles_folderExchangedForALink();
 };
 
 void TestFileLoading::addAudioFiles_readsEachFileOnce_data()
@@ -1949,6 +1951,49 @@ void TestFileLoading::saveAudioFiles_stoppedBySignal()
              qPrintable(said));
     for (const QString &name : QDir(files.folder()).entryList(QDir::Files | QDir::Hidden))
         QVERIFY2(!isSaveTemporaryName(name), qPrintable(name));
+}
+
+// In a shared folder, another user exchanges a real folder of theirs, which holds a copy of the
+// user's file, with their link to the user's private folder, over and over. Loads and saves of
+// the shared folder meanwhile never write into the private folder: the load and the save of a
+// file go the way the walk went, whatever stands at a folder's name by then.
+void TestFileLoading::saveAudioFiles_folderExchangedForALink()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving a link another owner needs root");
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("shared/theirs") && QDir(dir.path()).mkpath("private"));
+    const QString secret = toneFile(dir, "private/a.mp3");
+    if (secret.isEmpty())
+        MELO_SKIP_TOOL("ffmpeg or lame is not available");
+    QVERIFY(::chmod(QFile::encodeName(dir.filePath("private")).constData(), 0700) == 0);
+    QVERIFY(QFile::copy(secret, dir.filePath("shared/theirs/a.mp3")));
+    const QString shared = dir.filePath("shared");
+    QVERIFY(QFile::link(dir.filePath("private"), shared + "/link"));
+    QVERIFY(::lchown(QFile::encodeName(shared + "/link").constData(), 65534, 65534) == 0);
+    const QByteArray before = contents(secret);
+    std::atomic<bool> stop = false;
+    std::thread exchanger([&] {
+        const QByteArray theirs = QFile::encodeName(shared + "/theirs");
+        const QByteArray link = QFile::encodeName(shared + "/link");
+        while (!stop.load())
+            ::renameat2(AT_FDCWD, theirs.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+    });
+    int saved = 0;
+    for (int round = 0; round < 25; ++round) {
+        TestMainWindow window;
+        openPaths({shared}, true);
+        const QList<AudioFile *> files = loadedFiles(window);
+        if (files.isEmpty())
+            continue;
+        applyToAll(window, files, TagItemType::Album, QStringLiteral("shared %1").arg(round));
+        saved += saveAudioFiles(files, false) ? 1 : 0;
+    }
+    stop = true;
+    exchanger.join();
+    QCOMPARE(contents(secret), before);
+    QCOMPARE(QDir(dir.filePath("private")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.mp3"});
+    qDebug() << "saved in the shared folder in" << saved << "of 25 rounds";
 }
 
 QTEST_MAIN(TestFileLoading)
