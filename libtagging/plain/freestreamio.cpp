@@ -1,6 +1,7 @@
 #include "libtagging/plain/freestreamio.h"
 
 #include "libcore/io/iostream.h"
+#include "libcore/io/savelock.h"
 #include "libcore/log/exception.h"
 #include "libcore/util/scratchowner.h"
 #include "libtagging/model/audiotag.h"
@@ -211,7 +212,10 @@ void FreeStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     if (ownTransaction) {
         try {
             stream->beginTransaction();
-        } catch (const Exception &) {
+        } catch (const Exception &e) {
+            // A file another save holds is not written meanwhile.
+            if (e.code == FileBeingSavedTextId)
+                throw;
             // A device without transactions is written as before, and not put back on failure.
         }
     }
