@@ -3,14 +3,18 @@
 #include <QDir>
 
 #include <cerrno>
+#include <functional>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "libcore/io/filedescriptor.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderwalk.h"
+#include "libcore/io/paths.h"
 #include "libcore/log/logmessage.h"
 #include "libcore/text/texttable.h"
 
@@ -58,12 +62,16 @@ bool checkRegular(int fd, int *error, struct stat *status)
 
 } // namespace
 
-int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *error, mode_t mode,
-                      struct stat *opened)
+namespace {
+
+// Opens the entry `name` of the open folder as openRegularFileAt does, by `open` (which answers
+// a descriptor or -1 with errno set) in place of openat(2).
+int openRegularFileBy(const std::function<int(int flags)> &open, int folderFd, const QByteArray &name, int flags,
+                      int *error, struct stat *opened)
 {
     // Without waiting: a pipe opened for reading would wait for a writer, a device for whatever
     // its driver waits for. A regular file ignores the flag.
-    FileDescriptor fd(::openat(folderFd, name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+    FileDescriptor fd(open(flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.isValid()) {
         *error = errno;
         // A socket, a pipe without a reader or a device without a driver: named for what it is.
@@ -88,6 +96,15 @@ int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *erro
     return fd.release();
 }
 
+} // namespace
+
+int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *error, mode_t mode,
+                      struct stat *opened)
+{
+    return openRegularFileBy([&](int all) { return ::openat(folderFd, name.constData(), all, mode); }, folderFd,
+                             name, flags, error, opened);
+}
+
 int openRegularFile(const QString &path, int flags, int *error, mode_t mode, struct stat *opened)
 {
     return openRegularFileAt(AT_FDCWD, QFile::encodeName(path), flags, error, mode, opened);
@@ -96,6 +113,31 @@ int openRegularFile(const QString &path, int flags, int *error, mode_t mode, str
 int openRegularFileBelow(const QString &top, const QString &path, int flags, int *error, mode_t mode,
                          struct stat *opened, RefusedLink *refused)
 {
+    if (!isBelowFolder(top, path)) {
+        *error = EINVAL;
+        return -1;
+    }
+    // Most ways hold no link at all: the system goes them in one call that follows none, and
+    // only a way with a link is gone again step by step.
+    {
+        const FileDescriptor folder(::open(QFile::encodeName(top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!folder.isValid()) {
+            *error = errno;
+            return -1;
+        }
+        const QByteArray rest = QFile::encodeName(path.mid(withTrailingSlash(top).size()));
+        const int fd = openRegularFileBy(
+            [&](int all) {
+                open_how how {};
+                how.flags = quint64(all);
+                how.mode = (all & O_CREAT) ? quint64(mode) : 0;
+                how.resolve = RESOLVE_NO_SYMLINKS;
+                return int(::syscall(SYS_openat2, folder.get(), rest.constData(), &how, sizeof how));
+            },
+            folder.get(), rest, flags, error, opened);
+        if (fd >= 0 || (*error != ELOOP && *error != ENOSYS && *error != EPERM && *error != EINVAL))
+            return fd;
+    }
     // An entry that became a link since the way to it was looked at is looked at again.
     constexpr int attempts = 8;
     for (int attempt = 0; attempt < attempts; ++attempt) {
