@@ -18,6 +18,7 @@
 #include "libcore/io/iostream.h"
 #include "libcore/io/regularfile.h"
 #include "libcore/io/rollbackjournal.h"
+#include "libcore/io/savelock.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/texttable.h"
@@ -640,6 +641,10 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
         return kept(openFailureText(openError));
     }
     const int fd = file.get();
+    // Another copy of the program saving the file now is waited for, as a save waits for it,
+    // and what it wrote is then the file's as it is: never both writing it at once.
+    if (!SaveLock::wait(fd))
+        return kept(textForId(FileBeingSavedReasonTextId));
     struct stat info { };
     if (::fstat(fd, &info) != 0)
         return kept(qt_error_string(errno));

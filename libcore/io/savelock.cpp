@@ -12,7 +12,7 @@
 #include "libcore/log/exception.h"
 
 namespace {
-std::atomic<int> wait{SaveLock::defaultWaitMs};
+std::atomic<int> waitLimit{SaveLock::defaultWaitMs};
 } // namespace
 
 WholeFileLock tryLockWholeFile(int fd, bool write)
@@ -29,7 +29,7 @@ WholeFileLock tryLockWholeFile(int fd, bool write)
     }
 }
 
-void SaveLock::lock(int fd, const QString &displayName)
+bool SaveLock::wait(int fd)
 {
     // Polled rather than waited for in the system: a wait there cannot be bounded without a
     // signal, and a save that holds a file holds it for milliseconds.
@@ -37,20 +37,26 @@ void SaveLock::lock(int fd, const QString &displayName)
     unsigned long pause = 1;
     for (;;) {
         if (tryLockWholeFile(fd, true) != WholeFileLock::Held)
-            return;
+            return true;
         if (deadline.hasExpired())
-            throw Exception(FileBeingSavedTextId, {displayName});
+            return false;
         QThread::msleep(qMin<unsigned long>(pause, qMax<qint64>(1, deadline.remainingTime())));
         pause = qMin<unsigned long>(pause * 2, 50);
     }
 }
 
+void SaveLock::lock(int fd, const QString &displayName)
+{
+    if (!wait(fd))
+        throw Exception(FileBeingSavedTextId, {displayName});
+}
+
 int SaveLock::waitMs()
 {
-    return wait.load();
+    return waitLimit.load();
 }
 
 void SaveLock::setWaitMs(int ms)
 {
-    wait.store(ms < 0 ? defaultWaitMs : ms);
+    waitLimit.store(ms < 0 ? defaultWaitMs : ms);
 }

@@ -6,6 +6,8 @@
 enum SaveLockTextId : quint32 {
     // Logged where it is raised: [display name]
     FileBeingSavedTextId = 3349852637u, // "%1 is being saved by another program and was not saved: ..."
+    // The reason for a file left alone: no arguments
+    FileBeingSavedReasonTextId = 3200011437u, // "it is being saved by another program"
 };
 
 // A lock on a whole open file that belongs to its opening (the open file description), not to
@@ -27,6 +29,8 @@ public:
     // FileBeingSavedTextId (logged) when that save still holds it then. Where the file system
     // keeps no locks, nothing is locked and nothing is refused.
     static void lock(int fd, const QString &displayName);
+    // The same without the error: false when the other save still holds the file.
+    static bool wait(int fd);
     // How long a save waits for another that holds its file.
     static int waitMs();
     // For tests: another wait; a negative one puts the default back.

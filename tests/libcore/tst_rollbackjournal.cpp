@@ -17,6 +17,7 @@
 #include "libcore/io/iostream.h"
 #include "libcore/io/iostreamjournal.h"
 #include "libcore/io/rollbackjournal.h"
+#include "libcore/io/savelock.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 
@@ -328,6 +329,51 @@ private Q_SLOTS:
         BufferedLogger log;
         QCOMPARE(recoverRollbackJournals(), 1);
         QCOMPARE(readWhole(path), pattern(4 * 1024 * 1024));
+    }
+
+    // A recovery does not write a file that another copy of the program is saving: it waits for
+    // that save a short while, then keeps the journal for later, and puts the file back once
+    // the save let go of it.
+    void recoveryWaitsForASaveOfTheFile()
+    {
+        SaveLock::setWaitMs(100);
+        const auto defaultWait = qScopeGuard([] { SaveLock::setWaitMs(-1); });
+        const QList<Edit> edits{{100, 300, 300, 'a'}, {23000, 1000, 1000, 'b'}};
+        QTemporaryDir files(scratchFolder());
+        const QString path = files.filePath(QStringLiteral("song.flac"));
+        const QString second = files.filePath(QStringLiteral("second name.flac"));
+        const QByteArray original = pattern(24000);
+        QVERIFY(writeWhole(path, original));
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0);
+        const int changes = runKilledAt(0, [&] { save(path, edits, 4096); });
+        QVERIFY(changes > 2);
+        QCOMPARE(recoverRollbackJournals(), 0);
+        QVERIFY(writeWhole(path, original));
+        // Stopped with part of the edits written.
+        QCOMPARE(runKilledAt(changes, [&] { save(path, edits, 4096); }), -1);
+        const QByteArray stopped = readWhole(path);
+        QVERIFY(stopped != original && stopped != edited(original, edits));
+
+        const int other = ::open(QFile::encodeName(second).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        auto closeOther = qScopeGuard([other] { ::close(other); });
+        QCOMPARE(tryLockWholeFile(other, true), WholeFileLock::Taken);
+        {
+            BufferedLogger log;
+            QCOMPARE(recoverRollbackJournals(), 0);
+            QVERIFY(log.containsCode(RollbackFailedTextId));
+        }
+        QCOMPARE(readWhole(path), stopped);
+        QCOMPARE(journalsIn(m_folder).size(), 1);
+
+        closeOther.dismiss();
+        ::close(other);
+        BufferedLogger log;
+        QCOMPARE(recoverRollbackJournals(), 1);
+        // Put back, or the stopped save finished where its journal says it had written all.
+        const QByteArray now = readWhole(path);
+        QVERIFY(now == original || now == edited(original, edits));
+        QVERIFY(journalsIn(m_folder).isEmpty());
     }
 
     // Where no journal can be kept, the write in place is refused before the file changes; a
