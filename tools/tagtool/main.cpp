@@ -160,7 +160,10 @@ bool readReports(const ToolArguments &arguments)
             continue;
         }
         QStringList paths{argument};
+        // The files a walk found are read the way it reached them.
+        QString walkTop;
         if (QFileInfo(argument).isDir()) {
+            walkTop = argument;
             // What the walk logs: subfolders it cannot list, files it cannot name.
             BufferedLogger walk;
             try {
@@ -179,7 +182,7 @@ bool readReports(const ToolArguments &arguments)
             }
         }
         for (const QString &path : std::as_const(paths)) {
-            const QJsonObject report = TagReport::read(path);
+            const QJsonObject report = TagReport::read(path, walkTop);
             allRead = allRead && report.value(QStringLiteral("error")).isNull();
             printJsonLine(report);
             // The file is gone, and with it the last holder of its pictures but the pool:

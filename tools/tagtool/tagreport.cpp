@@ -9,6 +9,7 @@
 
 #include "libcore/image/filepicture.h"
 #include "libcore/io/folderwalk.h"
+#include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
@@ -67,7 +68,7 @@ QString sha1Hex(const QByteArray &bytes)
 }
 } // namespace
 
-QJsonObject TagReport::read(const QString &path)
+QJsonObject TagReport::read(const QString &path, const QString &walkTop)
 {
     // The report hashes every picture at once: they are read with their bytes.
     FilePictureCapture::Suspension withBytes;
@@ -76,6 +77,8 @@ QJsonObject TagReport::read(const QString &path)
     QJsonValue error = QJsonValue::Null;
     // The file resolves its name in every message; an absolute one is resolved once.
     AudioFile file(QFileInfo(path).absoluteFilePath());
+    if (!walkTop.isEmpty())
+        file.stream()->setWalkTop(QDir(walkTop).absolutePath());
     report.insert(QStringLiteral("fileType"),
                   file.typeRecord() ? QJsonValue(FileType::typeName(file.fileType())) : QJsonValue::Null);
     // A pipe or a device named like an audio file is named, never opened for reading.

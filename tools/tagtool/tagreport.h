@@ -15,8 +15,9 @@ class TagItem;
 class TagReport
 {
 public:
-    // Reads the file through AudioFile; never throws, a failure goes into "error".
-    static QJsonObject read(const QString &path);
+    // Reads the file through AudioFile; never throws, a failure goes into "error". A file that
+    // audioFilesUnder(walkTop) found is read the way that walk reached it.
+    static QJsonObject read(const QString &path, const QString &walkTop = QString());
     // The audio files in the folder and its subfolders as the program's folder search finds
     // them, each folder's own first, by name (letter case aside). Throws when the folder cannot be listed or
     // holds no audio files. What the walk could not list or name it logs.
