@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTest>
 
@@ -22,6 +23,7 @@
 #include "app/operations/operationqueue.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/iostream.h"
+#include "libcore/io/savelock.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/platform/stopsignals.h"
 #include "libcore/progress/progressobject.h"
@@ -148,6 +150,8 @@ private Q_SLOTS:
     void saveAudioFiles_folderArtworkStaysBeside();
     void saveAudioFiles_stoppedBySignal();
     void saveAudioFiles_folderExchangedForALink();
+    void saveAudioFiles_waitsForAnotherSave_data();
+    void saveAudioFiles_waitsForAnotherSave();
 };
 
 void TestFileLoading::addAudioFiles_readsEachFileOnce_data()
@@ -1994,6 +1998,82 @@ void TestFileLoading::saveAudioFiles_folderExchangedForALink()
     QCOMPARE(contents(secret), before);
     QCOMPARE(QDir(dir.filePath("private")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.mp3"});
     qDebug() << "saved in the shared folder in" << saved << "of 25 rounds";
+}
+
+void TestFileLoading::saveAudioFiles_waitsForAnotherSave_data()
+{
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("held past the wait") << false;
+    QTest::newRow("written, then let go") << true;
+}
+
+// A file that another copy of the program holds while it saves it: the window's save waits for
+// it a short while, then refuses it with words, or finds what that copy wrote as a change on
+// disk. Either way the file is left as the other copy left it, stays modified, and a save once
+// the lock is gone goes through. The file beside it is saved meanwhile.
+void TestFileLoading::saveAudioFiles_waitsForAnotherSave()
+{
+    QFETCH(bool, writes);
+    SaveLock::setWaitMs(300);
+    const auto defaultWait = qScopeGuard([] { SaveLock::setWaitMs(-1); });
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("album"));
+    const QString a = toneFile(dir, "album/a.mp3");
+    if (a.isEmpty())
+        MELO_SKIP_TOOL("ffmpeg or lame is not available");
+    const QString b = toneFile(dir, "album/b.mp3");
+    QVERIFY(!b.isEmpty());
+    TestMainWindow window;
+    openPaths({dir.filePath("album")}, true);
+    const QList<AudioFile *> files = loadedFiles(window);
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(files.at(0)->filePath(), a);
+    applyToAll(window, files, TagItemType::Album, QStringLiteral("new album"));
+
+    const int otherFd = ::open(QFile::encodeName(a).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(otherFd >= 0);
+    auto closeOther = qScopeGuard([otherFd] { ::close(otherFd); });
+    QCOMPARE(tryLockWholeFile(otherFd, true), WholeFileLock::Taken);
+    // The other copy writes, and lets go well within the wait.
+    std::thread otherSave;
+    if (writes) {
+        otherSave = std::thread([otherFd] {
+            QThread::msleep(50);
+            const qint64 end = ::lseek(otherFd, 0, SEEK_END);
+            ::pwrite(otherFd, "theirs", 6, end);
+            ::close(otherFd);
+        });
+        closeOther.dismiss();
+    }
+    QVERIFY(!saveAudioFiles(files, true));
+    if (otherSave.joinable())
+        otherSave.join();
+    const QByteArray left = contents(a);
+    QCOMPARE(left.endsWith("theirs"), writes);
+    QCOMPARE(titleOnDisk(a), QStringLiteral("original"));
+    {
+        AudioFile saved(b);
+        saved.readTags(0, true);
+        QCOMPARE(itemText(saved.tag(0), TagItemType::Album), QStringLiteral("new album"));
+    }
+    const quint32 said = writes ? quint32(FileChangedOnDiskTextId) : quint32(FileBeingSavedTextId);
+    const QList<quint32> codes = messageCodes(shownWith(window, said));
+    QCOMPARE(codes.count(said), 1);
+    if (!writes) {
+        const LogMessage refused = shownWith(window, said).at(codes.indexOf(said));
+        QVERIFY2(refused.text().contains(u"being saved by another program"), qPrintable(refused.text()));
+    }
+    QVERIFY(window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile().contains(files.at(0)));
+
+    // Once the other copy is done with a file it left as it was, the save goes through.
+    if (writes)
+        return;
+    closeOther.dismiss();
+    ::close(otherFd);
+    QVERIFY(saveAudioFiles({files.at(0)}, true));
+    AudioFile saved(a);
+    saved.readTags(0, true);
+    QCOMPARE(itemText(saved.tag(0), TagItemType::Album), QStringLiteral("new album"));
 }
 
 QTEST_MAIN(TestFileLoading)
