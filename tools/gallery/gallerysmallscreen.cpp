@@ -1,13 +1,15 @@
 // The four windows a first start shows on a laptop's screen of 1366 x 768 with everything
 // drawn half as large again (as a large font does): the main window maximised over a few
-// files, the start-up wizard, the rename dialog and the settings dialog (its tag formats page
-// maximised). main() runs this in a process of its own, on a screen of that size.
+// files, the start-up wizard with the notes on artwork downloads, the rename dialog and the
+// settings dialog (its tag formats page maximised). main() runs this in a process of its
+// own, on a screen of that size.
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/dialogs/filepatterneditorwidget.h"
+#include "app/dialogs/legalinfodialog.h"
 #include "app/dialogs/renamedialog.h"
 #include "app/library/librarygeneralsettingspage.h"
 #include "app/operations/audiofileselection.h"
@@ -83,6 +85,8 @@ void renderSmallScreen(Gallery &gallery)
     gallery.snap(QStringLiteral("smallscreen-startup-wizard-start"), wizard);
     wizard->setCurrentPage(wizard->artworkPage(), CommonDialogPage::Forward);
     gallery.snap(QStringLiteral("smallscreen-startup-wizard-artwork"), wizard);
+    // The notes its artwork page links to.
+    gallery.save(QStringLiteral("smallscreen-legal-info"), new LegalInfoDialog(wizard));
     wizard->setCurrentPage(wizard->libraryGeneralPage(), CommonDialogPage::Forward);
     gallery.save(QStringLiteral("smallscreen-startup-wizard-library-general"), wizard);
 

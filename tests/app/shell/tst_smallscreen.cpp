@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 
 #include <memory>
 
+#include "app/dialogs/legalinfodialog.h"
 #include "app/dialogs/renamedialog.h"
 #include "app/model/audiofileloading.h"
 #include "app/model/iaudiofilemodel.h"
@@ -24,6 +26,7 @@
 #include "app/shell/support_shell.h"
 #include "libcore/settings/settingsstore.h"
 #include "libgui/tables/exttablewidget.h"
+#include "libgui/widgets/boundedscrollarea.h"
 
 // The screen of a laptop, 1366 x 768, with everything drawn half as large again, as a large
 // font does (the process sets it up for itself before the application starts): the windows
@@ -70,6 +73,11 @@ void checkFits(QWidget *window, const QString &name)
     }
     if (qobject_cast<QDialog *>(window))
         QVERIFY2(buttons > 0, qPrintable(name));
+    // A dialog's page may scroll down, never across: text cut at the right is a fault.
+    for (const BoundedScrollArea *pages : window->findChildren<BoundedScrollArea *>()) {
+        if (pages->window() == window && pages->parentWidget() == window)
+            QVERIFY2(!pages->horizontalScrollBar()->isVisible(), qPrintable(name));
+    }
 }
 
 void show(QWidget *window)
@@ -146,6 +154,27 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             checkFits(&wizard, QStringLiteral("wizard page \"%1\"").arg(page->title));
         }
+        wizard.hide();
+    }
+
+    // The notes on artwork downloads, opened from the wizard: the text wraps within the
+    // screen.
+    void legalInfoDialog()
+    {
+        StartupWizard wizard(w);
+        show(&wizard);
+        LegalInfoDialog dialog(&wizard);
+        show(&dialog);
+        checkFits(&dialog, QStringLiteral("legal information"));
+        const QLabel *text = nullptr;
+        for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (label->text() == dialog.html())
+                text = label;
+        }
+        QVERIFY(text && !dialog.html().isEmpty());
+        QVERIFY(QRect(QPoint(0, 0), dialog.size())
+                    .contains(QRect(text->mapTo(&dialog, QPoint(0, 0)), text->size())));
+        dialog.hide();
         wizard.hide();
     }
 
