@@ -1049,6 +1049,8 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         Pending *entry;
         QList<InPlaceWrite> old;
         int error = 0;
+        // Neither written nor put back: the journal keeps it.
+        bool kept = false;
     };
     std::vector<Going> going;
     const auto release = qScopeGuard([&] {
@@ -1099,6 +1101,9 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
             journal.append(RollbackJournal::Bytes, payload + old);
             file.old.append({write.at, std::move(old)});
         }
+        // What each write puts there, for a recovery to tell the file from one changed since.
+        for (const InPlaceWrite &write : std::as_const(entry.writes))
+            journal.appendWritten(int(&file - going.data()), write.at, write.bytes.constData(), write.bytes.size());
         if (entry.newSize != oldSize) {
             QByteArray payload;
             RollbackJournal::putU64(payload, quint64(entry.newSize));
@@ -1122,12 +1127,22 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         }
         return;
     }
-    // Written, behind the old end first; a file whose write fails is put back at once.
-    const auto putBack = [](const Going &file) {
-        for (const InPlaceWrite &old : file.old)
-            writeAllAt(file.entry->fd, old.bytes.constData(), old.bytes.size(), old.at);
-        if (::ftruncate(file.entry->fd, file.entry->opened.size) == 0)
-            fdatasync(file.entry->fd);
+    // Written, behind the old end first; a file whose write fails is put back at once. One that
+    // cannot be put back whole keeps the journal, for the next start to finish it.
+    const auto putBack = [&](Going &file, int error) {
+        bool back = true;
+        for (const InPlaceWrite &old : std::as_const(file.old))
+            back = back && writeAllAt(file.entry->fd, old.bytes.constData(), old.bytes.size(), old.at);
+        back = back && ::ftruncate(file.entry->fd, file.entry->opened.size) == 0 && ::fdatasync(file.entry->fd) == 0;
+        if (back) {
+            fail(file, error);
+            return;
+        }
+        file.error = error;
+        file.kept = true;
+        m_failures.append({file.entry->path, Exception(RollbackPutBackFailedTextId,
+                                                        {file.entry->displayName, systemReason(error),
+                                                         QDir::toNativeSeparators(journal.path())})});
     };
     std::vector<std::pair<int, FileState>> written;
     std::vector<Going *> writtenFiles;
@@ -1151,9 +1166,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         if (ok && entry.newSize < oldSize)
             ok = ::ftruncate(entry.fd, entry.newSize) == 0;
         if (!ok) {
-            const int error = errno;
-            putBack(file);
-            fail(file, error);
+            putBack(file, errno);
             continue;
         }
         written.push_back({entry.fd, fileStateOf(entry.fd).value_or(entry.opened)});
@@ -1163,14 +1176,46 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
     for (size_t i = 0; i < writtenFiles.size(); ++i) {
         Going &file = *writtenFiles[i];
         if (errors[i] != 0) {
-            putBack(file);
-            fail(file, errors[i]);
+            putBack(file, errors[i]);
             continue;
         }
         file.entry->state = written[i].second;
         m_placed.insert(file.entry->path, written[i].second);
     }
-    journal.end();
+    // The journal ends on the disk before a file counts as saved: a file it would put back is
+    // not saved. Where one waits to be put back, the journal stays for it alone.
+    const bool keep = std::any_of(going.cbegin(), going.cend(), [](const Going &file) { return file.kept; });
+    try {
+        if (keep) {
+            for (size_t i = 0; i < going.size(); ++i) {
+                if (going[i].kept)
+                    continue;
+                QByteArray payload;
+                RollbackJournal::putU32(payload, quint32(i));
+                journal.append(RollbackJournal::TargetDone, payload);
+            }
+            journal.sync();
+            journal.abandon();
+        } else {
+            journal.end();
+        }
+    } catch (const Exception &e) {
+        // Said for the file the journal names; each other one is named with the same reason.
+        journal.abandon();
+        bool named = false;
+        for (Going &file : going) {
+            if (file.error != 0)
+                continue;
+            file.error = EIO;
+            m_placed.remove(file.entry->path);
+            const bool same = !named && e.arguments.value(0).toString() == file.entry->displayName;
+            named = named || same;
+            m_failures.append({file.entry->path, same ? e
+                                                      : Exception(RollbackJournalNotEndedTextId,
+                                                                  {file.entry->displayName, e.arguments.value(1),
+                                                                   e.arguments.value(2)})});
+        }
+    }
 }
 
 void ReplacementBatch::commitPending()

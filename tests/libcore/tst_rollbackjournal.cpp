@@ -19,6 +19,7 @@
 #include "libcore/io/rollbackjournal.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
+#include "libcore/text/texttable.h"
 
 namespace {
 
@@ -120,6 +121,11 @@ QString scratchFolder()
 QStringList journalsIn(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::Hidden);
+}
+
+QStringList setAsideIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.set-aside")}, QDir::Files | QDir::Hidden);
 }
 
 } // namespace
@@ -366,9 +372,9 @@ private Q_SLOTS:
         QCOMPARE(readWhole(path), original);
     }
 
-    // A journal whose file is gone, or has become another file, puts nothing back: it is
-    // dropped with a word, and the file is left alone.
-    void journalOfAnotherFileIsDropped()
+    // A journal whose file has become another file puts nothing back: the file is left alone,
+    // and the journal is kept under a name of its own, which the warning gives.
+    void journalOfAnotherFileIsSetAside()
     {
         const QList<Edit> edits{{100, 300, 1000, 'a'}};
         QTemporaryDir files(scratchFolder());
@@ -384,7 +390,11 @@ private Q_SLOTS:
         QCOMPARE(recoverRollbackJournals(), 0);
         QCOMPARE(readWhole(path), QByteArray("another file"));
         QVERIFY(journalsIn(m_folder).isEmpty());
-        QVERIFY(log.containsCode(RollbackDroppedTextId));
+        QCOMPARE(setAsideIn(m_folder).size(), 1);
+        const LogMessage said = log.lastErrorOrWarning();
+        QCOMPARE(said.code, quint32(RollbackSetAsideTextId));
+        QCOMPARE(said.arguments.value(1).toString(), textForId(RollbackOtherFileTextId));
+        QCOMPARE(said.arguments.value(2).toString(), QDir(m_folder).filePath(setAsideIn(m_folder).first()));
     }
 
     // Where no journal can be kept, a file that may be replaced and whose edits move nothing is
