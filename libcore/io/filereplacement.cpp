@@ -1082,7 +1082,15 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
     for (Going &file : going) {
         Pending &entry = *file.entry;
         const qint64 oldSize = entry.opened.size;
+        // The room is taken before the journal notes the file as it stands: it changes the
+        // file's time, by which a recovery tells another program's write.
+        if (entry.newSize > oldSize
+            && ::fallocate(entry.fd, FALLOC_FL_KEEP_SIZE, oldSize, entry.newSize - oldSize) != 0
+            && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+            fail(file, errno);
         journal.addTarget(entry.fd, entry.path, entry.displayName);
+        if (file.error != 0)
+            continue;
         QList<InPlaceWrite> kept = entry.writes;
         // The old end that a shorter file loses is written over too, as far as the journal sees it.
         if (entry.newSize < oldSize)
@@ -1153,10 +1161,6 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         const qint64 oldSize = entry.opened.size;
         bool ok = true;
         RollbackJournal::beforeJournalledChange();
-        if (entry.newSize > oldSize
-            && ::fallocate(entry.fd, FALLOC_FL_KEEP_SIZE, oldSize, entry.newSize - oldSize) != 0
-            && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
-            ok = false;
         for (const bool behindOldEnd : {true, false}) {
             for (const InPlaceWrite &write : std::as_const(entry.writes)) {
                 if (ok && (write.at >= oldSize) == behindOldEnd)

@@ -128,15 +128,18 @@ void IoStreamJournal::appendDurable(quint32 type, const QByteArray &payload)
     if (m_deviceDirty && !(undoingHere && undoWritesHere == 0)) {
         flushDeviceToDisk();
         // Where the file stands now: every write before is on the disk.
-        qint64 size = m_deviceSize;
         auto *file = qobject_cast<QFileDevice *>(m_stream.m_device);
         struct stat info { };
-        if (file && file->handle() >= 0 && ::fstat(file->handle(), &info) == 0)
-            size = qint64(info.st_size);
+        if (!file || file->handle() < 0 || ::fstat(file->handle(), &info) != 0) {
+            info = {};
+            info.st_size = m_deviceSize;
+        }
         QByteArray flushed;
         RollbackJournal::putU32(flushed, quint32(m_durableTarget));
-        RollbackJournal::putU64(flushed, quint64(size));
+        RollbackJournal::putU64(flushed, quint64(info.st_size));
         RollbackJournal::putU32(flushed, undoingHere ? 1 : 0);
+        RollbackJournal::putU64(flushed, quint64(info.st_mtim.tv_sec));
+        RollbackJournal::putU64(flushed, quint64(info.st_mtim.tv_nsec));
         m_durable->append(RollbackJournal::Flushed, flushed);
     }
     m_durable->append(RollbackJournal::Record(type), payload);
@@ -318,6 +321,8 @@ void IoStreamJournal::noteGrowth(qint64 size)
     QByteArray payload;
     RollbackJournal::putU64(payload, quint64(size));
     appendDurable(RollbackJournal::Size, payload);
+    // The growth changes the file's time: the next record says where the file stands then.
+    m_deviceDirty = true;
 }
 
 void IoStreamJournal::ensureDeviceSize(qint64 size)
@@ -582,6 +587,16 @@ void IoStreamJournal::moveDown(qint64 from, qint64 to, qint64 n, Step *step, int
         durableRound(step, undoing, from + n, -1, QByteArray());
 }
 
+// The undo of a move says so on disk before it puts back the block in flight: a recovery then
+// knows that the file's bytes are moving back, and goes on from there.
+void IoStreamJournal::announceUndo(const Step &step, qint64 moved)
+{
+    if (!durable() || step.durable < 0)
+        return;
+    durableRound(nullptr, step.durable, moved, step.blockAt, step.block);
+    m_durable->sync();
+}
+
 void IoStreamJournal::undo(const Step &step)
 {
     // After a stop, the undo of this step may have got part-way: it goes on from there.
@@ -603,8 +618,10 @@ void IoStreamJournal::undo(const Step &step)
             moveDown(resume.moved, resume.moved - step.length, step.oldSize + step.length - resume.moved,
                      nullptr, step.durable);
         } else {
-            if (step.blockAt >= 0)
+            if (step.blockAt >= 0) {
+                announceUndo(step, step.moved + step.length);
                 deviceWrite(step.blockAt, step.block);
+            }
             moveDown(step.moved + step.length, step.moved, step.oldSize - step.moved, nullptr, step.durable);
         }
         m_contentSize = step.oldSize;
@@ -614,8 +631,10 @@ void IoStreamJournal::undo(const Step &step)
         if (resumed) {
             moveUp(step.at, step.at + step.length, resume.moved - step.at, nullptr, step.durable);
         } else {
-            if (step.blockAt >= 0)
+            if (step.blockAt >= 0) {
+                announceUndo(step, step.moved - step.length);
                 deviceWrite(step.blockAt, step.block);
+            }
             moveUp(step.at, step.at + step.length, step.moved - step.length - step.at, nullptr, step.durable);
         }
         deviceWrite(step.at, step.bytes);
@@ -725,7 +744,7 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal, con
     const qint64 size = info.st_size;
     int matched = 0;
     int readError = 0;
-    if (!RollbackJournalCheck(target).fits(fd, size, &matched, &readError)) {
+    if (!RollbackJournalCheck(target).fits(fd, info, &matched, &readError)) {
         if (readError != 0)
             return kept(qt_error_string(readError));
         return setAside(sameDevice ? RollbackFileChangedTextId : RollbackOtherFileTextId);

@@ -496,8 +496,7 @@ void RollbackJournal::openFile()
         if (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
             failWith(errno);
         // Room for what a save keeps, so that a full disk says so before any file is written.
-        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, reservedRoom) != 0 && errno != EOPNOTSUPP
-            && errno != ENOSYS && errno != EINVAL)
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, reservedRoom) != 0 && (errno == ENOSPC || errno == EDQUOT))
             failWith(errno);
         if (::renameat2(folderFd.get(), hidden.constData(), folderFd.get(), name.constData(), RENAME_NOREPLACE)
             != 0) {
@@ -898,7 +897,7 @@ int recoverRollbackJournals()
                 if (targets.isEmpty())
                     Logger::error(RollbackFailedTextId, {native(path), qt_error_string(error), native(path)});
             } else if (targets.isEmpty()) {
-                Logger::warning(RollbackJournalUnreadableTextId, {native(path), native(keptAs)});
+                Logger::warning(RollbackJournalUnreadableTextId, {native(path), textForId(reason), native(keptAs)});
             } else {
                 sayKeptAs(contents, targets, keptAs);
             }

@@ -28,8 +28,8 @@ enum RollbackJournalTextId : quint32 {
     RollbackFileChangedTextId = 3690182273u,    // "the file was changed since"
     RollbackJournalDamagedTextId = 25931312u,   // "its journal is damaged"
     RollbackOldJournalTextId = 3368191856u,     // "its journal was written by an earlier version ..."
-    // [journal, the journal as it is kept now]
-    RollbackJournalUnreadableTextId = 3531761388u, // "the roll-back journal %1 is damaged where it begins ..."
+    // [journal, one of the reasons above, the journal as it is kept now]
+    RollbackJournalUnreadableTextId = 3531761388u, // "the roll-back journal %1 names no file to put back ..."
     // [display name, journal]
     RollbackFileAwayTextId = 2405615595u, // "%1 is not there now: the roll-back journal %2 ... is kept ..."
     // [journal, display names, the other machine's name]
@@ -130,7 +130,7 @@ public:
         // part of it between multiples of writtenPiece.
         Written = 11,
         // Every write of the target before this record is on the disk, which made the file this
-        // long: target, size.
+        // long: target, size, whether an undo wrote, modification time (seconds, nanoseconds).
         Flushed = 12,
         // The target was changed since; its records are kept in a copy of the journal and
         // never used again: target.

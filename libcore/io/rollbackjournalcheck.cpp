@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 #include "libcore/util/checksum.h"
 
 namespace {
@@ -30,7 +32,9 @@ QByteArray RollbackJournalCheck::pieceDigests(qint64 at, const char *data, qint6
 }
 
 RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target &target)
-    : m_startSize(target.startSize)
+    : m_startSize(target.startSize),
+      m_flushedSize(target.startSize),
+      m_flushedTime(target.modifiedTime)
 {
     const auto &entries = target.entries;
     // The undo of this process or of a recovery begins with a flush or a record of its own:
@@ -51,28 +55,26 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
             lastFlushed = i;
     }
 
-    // Every size the write may have given the file, and those since its last flush.
+    // Every size the write or its undo may have given the file, and those since the last flush.
     qint64 allLow = m_startSize;
     qint64 allHigh = m_startSize;
-    qint64 flushedSize = m_startSize;
-    qint64 low = m_startSize;
-    qint64 high = m_startSize;
+    QList<qint64> sinceFlush;
     // How far the file was grown since the last flush (zeros up to there).
     qint64 grownTo = -1;
     qint64 movedFrom = -1;
     const auto noteSize = [&](qint64 size, bool inFlight) {
         allLow = qMin(allLow, size);
         allHigh = qMax(allHigh, size);
-        if (inFlight) {
-            low = qMin(low, size);
-            high = qMax(high, size);
+        if (inFlight && !sinceFlush.contains(size)) {
+            sinceFlush.append(size);
+            m_showsSinceFlush = m_showsSinceFlush || size != m_flushedSize;
         }
     };
     const auto valid = [](quint64 value) { return value <= largest; };
     for (qsizetype i = 0; i < entries.size() && !m_broken; ++i) {
         const auto &[type, p] = entries.at(i);
         const bool inUndo = i >= undoFrom;
-        const bool inFlight = i > lastFlushed;
+        const bool inFlight = i > lastFlushed && !inUndo;
         switch (type) {
         case RollbackJournal::Bytes:
             if (!inUndo && valid(RollbackJournal::u64At(p, 0)))
@@ -84,13 +86,13 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
                 m_broken = true;
                 break;
             }
-            noteSize(qint64(size), inFlight || inUndo);
+            noteSize(qint64(size), inFlight);
             if (inUndo)
                 break;
-            if (qint64(size) > flushedSize && inFlight)
+            if (qint64(size) > m_flushedSize && inFlight)
                 grownTo = qMax(grownTo, qint64(size));
-            if (qint64(size) < qMax(flushedSize, high))
-                cutAt(qint64(size), inFlight ? flushedSize : -1);
+            if (qint64(size) < m_flushedSize)
+                cutAt(qint64(size), inFlight ? m_flushedSize : -1);
             break;
         }
         case RollbackJournal::Gap:
@@ -103,9 +105,8 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
                 break;
             }
             movedFrom = movedFrom < 0 ? qint64(at) : qMin(movedFrom, qint64(at));
-            if (type == RollbackJournal::Gap)
-                noteSize(qint64(oldSize + n), inFlight || inUndo);
-            else if (!inUndo)
+            allHigh = qMax(allHigh, qint64(oldSize + n));
+            if (type == RollbackJournal::Cut && !inUndo)
                 m_known.append({qint64(at), p.mid(24), false});
             break;
         }
@@ -121,32 +122,45 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
                 m_broken = true;
                 break;
             }
-            noteSize(qint64(size), inFlight || inUndo);
+            noteSize(qint64(size), inFlight);
             if (!inUndo) {
                 m_committed = qint64(size);
                 cutAt(qint64(size), -1);
             }
             break;
         }
-        case RollbackJournal::Written:
-            if (inUndo) {
-                const quint64 at = RollbackJournal::u64At(p, 4);
-                const quint64 n = RollbackJournal::u64At(p, 12);
-                if (valid(at) && valid(n))
-                    noteSize(qint64(at + n), true);
+        case RollbackJournal::Written: {
+            const quint64 at = RollbackJournal::u64At(p, 4);
+            const quint64 n = RollbackJournal::u64At(p, 12);
+            if (!valid(at) || !valid(n)) {
+                m_broken = true;
                 break;
             }
-            written(p, !inFlight, flushedSize, grownTo);
+            if (inUndo) {
+                allHigh = qMax(allHigh, qint64(at + n));
+                break;
+            }
+            // A write behind the end grows the file a page at a time.
+            for (qint64 end = qMax(qint64(at), m_flushedSize); inFlight && end < qint64(at + n);) {
+                end = qMin(qint64(at + n), (end / piece + 1) * piece);
+                noteSize(end, true);
+            }
+            written(p, !inFlight, m_flushedSize, grownTo);
             break;
+        }
         case RollbackJournal::Flushed: {
             const quint64 size = RollbackJournal::u64At(p, 4);
             if (!valid(size)) {
                 m_broken = true;
                 break;
             }
-            noteSize(qint64(size), inUndo);
+            allLow = qMin(allLow, qint64(size));
+            allHigh = qMax(allHigh, qint64(size));
             if (i == lastFlushed) {
-                flushedSize = low = high = qint64(size);
+                m_flushedSize = qint64(size);
+                m_flushedTime = {time_t(RollbackJournal::u64At(p, 16)), long(RollbackJournal::u64At(p, 24))};
+                sinceFlush.clear();
+                m_showsSinceFlush = false;
                 grownTo = -1;
             }
             break;
@@ -155,6 +169,8 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
             break;
         }
     }
+    m_sizeLow = qMin(allLow, m_startSize);
+    m_sizeHigh = qMax(allHigh, m_startSize);
     if (m_undone) {
         // The undo moves back what a move moved, wherever it stands, and cuts the file back.
         if (movedFrom >= 0) {
@@ -162,17 +178,14 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
                 it = it->end > movedFrom ? m_expected.erase(it) : std::next(it);
         }
         cutAt(m_startSize, -1);
-        m_sizeLow = qMin(allLow, m_startSize);
-        m_sizeHigh = qMax(allHigh, m_startSize);
         m_committed = -1;
         return;
     }
-    m_sizeLow = low;
-    m_sizeHigh = high;
+    m_sizes = sinceFlush;
+    m_sizes.append(m_flushedSize);
     if (m_committed < 0) {
         // An undo of the writing process may have cut the file back already.
-        m_sizeLow = qMin(m_sizeLow, m_startSize);
-        m_sizeHigh = qMax(m_sizeHigh, m_startSize);
+        m_sizes.append(m_startSize);
         cutAt(m_startSize, -1);
     }
 }
@@ -239,11 +252,15 @@ void RollbackJournalCheck::written(const QByteArray &payload, bool flushed, qint
         if (const std::optional<quint64> known = knownDigest(from, to))
             (flushed ? expected.restored : expected.digests).append(*known);
         if (!flushed) {
+            expected.sinceFlush = true;
             if (const auto same = m_expected.constFind(from); same != m_expected.cend() && same->end == to) {
+                expected.atFlush = same->sinceFlush ? same->atFlush : same->digests;
                 expected.digests += same->digests;
                 expected.restored += same->restored;
                 expected.absent = same->absent;
                 before = true;
+            } else {
+                expected.atFlush = expected.digests;
             }
             if (!expected.digests.isEmpty())
                 before = true;
@@ -258,6 +275,9 @@ void RollbackJournalCheck::written(const QByteArray &payload, bool flushed, qint
         forgetKnown(from, to);
         // A part that may still hold what nobody knows is not looked at.
         if (before) {
+            // Written since the flush, it tells whether the write got there.
+            if (expected.sinceFlush && !expected.atFlush.contains(digest))
+                m_showsSinceFlush = true;
             expected.digests.append(digest);
             m_expected.insert(from, expected);
         }
@@ -297,17 +317,20 @@ void RollbackJournalCheck::cutAt(qint64 size, qint64 flushedSize)
     }
 }
 
-bool RollbackJournalCheck::fits(int fd, qint64 size, int *matched, int *error) const
+bool RollbackJournalCheck::fits(int fd, const struct stat &info, int *matched, int *error) const
 {
     *matched = 0;
     *error = 0;
     if (m_broken)
         return false;
-    const bool sizeFits = (size >= m_sizeLow && size <= m_sizeHigh) || size == m_committed;
+    const qint64 size = info.st_size;
+    const bool sizeFits = m_undone ? size >= m_sizeLow && size <= m_sizeHigh : m_sizes.contains(size);
     if (!sizeFits)
         return false;
     // Once the new content was whole, nothing took it back without a record.
     const bool whole = m_committed >= 0;
+    // Whether a write since the last flush shows: in the file's size, or in a part it wrote.
+    bool shows = size != m_flushedSize;
     QByteArray bytes;
     for (auto it = m_expected.cbegin(); it != m_expected.cend(); ++it) {
         const qint64 from = it.key();
@@ -322,9 +345,18 @@ bool RollbackJournalCheck::fits(int fd, qint64 size, int *matched, int *error) c
             return false;
         }
         const quint64 digest = fastDigest(bytes.constData(), bytes.size());
-        if (!it->digests.contains(digest) && (whole || !it->restored.contains(digest)))
+        const bool restored = !whole && it->restored.contains(digest);
+        if (!it->digests.contains(digest) && !restored)
             return false;
+        if ((it->sinceFlush && !it->atFlush.contains(digest)) || (restored && !it->digests.contains(digest)))
+            shows = true;
         ++*matched;
     }
+    // Written since the flush, and not by the stopped write where its writes would show: by
+    // another program. A time told to the second or less may not tell; the contents do then.
+    const bool sameTime =
+        info.st_mtim.tv_sec == m_flushedTime.tv_sec && info.st_mtim.tv_nsec == m_flushedTime.tv_nsec;
+    if (!m_undone && !sameTime && m_showsSinceFlush && !shows)
+        return false;
     return true;
 }

@@ -44,6 +44,21 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The file's modification time.
+timespec modifiedTime(const QString &path)
+{
+    struct stat info { };
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mtim;
+}
+
+// Puts the bytes back as they were, time included: what a recovery sees as the file untouched.
+bool putBack(const QString &path, const QByteArray &bytes, timespec modified)
+{
+    const timespec times[2] = {modified, modified};
+    return writeWhole(path, bytes) && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
 // One edit of a save: at `at`, `removed` bytes go and `inserted` bytes of the letter come.
 struct Edit {
     qint64 at;
@@ -236,6 +251,7 @@ private Q_SLOTS:
             const QString journal = QDir(m_folder).filePath(journals.first());
             const QByteArray left = readWhole(journal);
             const QByteArray leftFile = readWhole(path);
+            const timespec leftTime = modifiedTime(path);
             // How many changes a whole recovery makes.
             const int undoChanges = runKilledAt(0, [] { recoverRollbackJournals(); });
             QVERIFY(undoChanges > 0);
@@ -243,7 +259,7 @@ private Q_SLOTS:
             for (int recoveryStop = 1; recoveryStop <= undoChanges; ++recoveryStop) {
                 QVERIFY(writeWhole(journal, left)
                         && ::chmod(QFile::encodeName(journal).constData(), 0600) == 0);
-                QVERIFY(writeWhole(path, leftFile));
+                QVERIFY(putBack(path, leftFile, leftTime));
                 QCOMPARE(runKilledAt(recoveryStop, [] { recoverRollbackJournals(); }), -1);
                 BufferedLogger log;
                 QCOMPARE(recoverRollbackJournals(), 1);
