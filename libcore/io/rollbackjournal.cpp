@@ -373,8 +373,9 @@ void RollbackJournal::begin(const QString &displayName)
     m_pending.clear();
     m_seed = QRandomGenerator::system()->generate64();
     const Machine &machine = thisMachine();
+    // The header's check leaves out its state, which the end of the journal changes.
     QByteArray bytes(magic, sizeof magic);
-    putU32(bytes, 1);
+    putU32(bytes, 0);
     putU64(bytes, m_seed);
     bytes += machine.identity;
     // The name, cut at a whole character.
@@ -388,6 +389,7 @@ void RollbackJournal::begin(const QString &displayName)
     }
     bytes += host.leftJustified(hostSize, '\0');
     putU64(bytes, fastDigest(bytes.constData(), bytes.size()));
+    qToLittleEndian<quint32>(1, bytes.data() + stateOffset);
     m_headerBytes = bytes;
     m_end = bytes.size();
 }
@@ -657,12 +659,21 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
     }
     const bool old = header.startsWith(QByteArrayView(oldMagic, sizeof oldMagic));
     const qint64 ownSize = old ? oldHeaderSize : headerSize;
+    const quint32 state = u32At(header, stateOffset);
+    // The earlier version's check took in the state, which its end changed.
+    if (old && state != 1) {
+        file.state = RollbackJournalFile::Finished;
+        return file;
+    }
+    QByteArray checked = header.left(qsizetype(ownSize));
+    if (!old && checked.size() >= stateOffset + 4)
+        qToLittleEndian<quint32>(0, checked.data() + stateOffset);
     if ((!old && !header.startsWith(QByteArrayView(magic, sizeof magic))) || header.size() < ownSize
-        || fastDigest(header.constData(), ownSize - 8) != u64At(header, ownSize - 8)) {
+        || fastDigest(checked.constData(), ownSize - 8) != u64At(header, ownSize - 8) || state > 1) {
         file.state = RollbackJournalFile::Damaged;
         return file;
     }
-    if (u32At(header, stateOffset) != 1) {
+    if (state != 1) {
         file.state = RollbackJournalFile::Finished;
         return file;
     }
@@ -850,8 +861,9 @@ int recoverRollbackJournals()
         struct stat info { };
         if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
             || info.st_nlink != 1) {
-            // A link, a folder, another user's file, or one with another name too.
-            if (fd.isValid() || errno == ELOOP)
+            // A link, a folder, another user's file, or one with another name too; one that went
+            // meanwhile is not there to name.
+            if (fd.isValid() || errno != ENOENT)
                 sayOnce(RollbackNotJournalTextId, {native(path)});
             continue;
         }

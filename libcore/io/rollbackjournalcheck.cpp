@@ -62,6 +62,8 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
     // How far the file was grown since the last flush (zeros up to there).
     qint64 grownTo = -1;
     qint64 movedFrom = -1;
+    // Whether the write holds steps that an undo puts back.
+    bool undoable = false;
     const auto noteSize = [&](qint64 size, bool inFlight) {
         allLow = qMin(allLow, size);
         allHigh = qMax(allHigh, size);
@@ -77,6 +79,7 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
         const bool inFlight = i > lastFlushed && !inUndo;
         switch (type) {
         case RollbackJournal::Bytes:
+            undoable = true;
             if (!inUndo && valid(RollbackJournal::u64At(p, 0)))
                 m_known.append({qint64(RollbackJournal::u64At(p, 0)), p.mid(8), true});
             break;
@@ -104,6 +107,7 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
                 m_broken = true;
                 break;
             }
+            undoable = true;
             movedFrom = movedFrom < 0 ? qint64(at) : qMin(movedFrom, qint64(at));
             allHigh = qMax(allHigh, qint64(oldSize + n));
             if (type == RollbackJournal::Cut && !inUndo)
@@ -183,8 +187,9 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
     }
     m_sizes = sinceFlush;
     m_sizes.append(m_flushedSize);
-    if (m_committed < 0) {
-        // An undo of the writing process may have cut the file back already.
+    if (m_committed < 0 && !undoable) {
+        // An undo of the writing process that had nothing to put back may have cut the file
+        // back already; one that had notes it first.
         m_sizes.append(m_startSize);
         cutAt(m_startSize, -1);
     }
