@@ -1122,6 +1122,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         journal.sync();
     } catch (const Exception &e) {
         // Nothing is written without its journal; each file is named with the reason.
+        journal.end();
         for (Going &file : going) {
             if (file.error != 0)
                 continue;
@@ -1138,6 +1139,10 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
     // Written, behind the old end first; a file whose write fails is put back at once. One that
     // cannot be put back whole keeps the journal, for the next start to finish it.
     const auto putBack = [&](Going &file, int error) {
+        // Noted with the journal's next flush, where one that keeps the file names it done or not.
+        QByteArray undoing;
+        RollbackJournal::putU32(undoing, quint32(&file - going.data()));
+        journal.append(RollbackJournal::Undoing, undoing);
         bool back = true;
         for (const InPlaceWrite &old : std::as_const(file.old))
             back = back && writeAllAt(file.entry->fd, old.bytes.constData(), old.bytes.size(), old.at);

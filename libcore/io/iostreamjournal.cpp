@@ -97,11 +97,10 @@ void IoStreamJournal::end()
                 abandon();
                 throw;
             }
-            RollbackJournal *journal = std::exchange(m_durable, nullptr);
-            const auto cleared = qScopeGuard([this] { end(); });
-            journal->end();
         }
-        m_durable = nullptr;
+        RollbackJournal *journal = std::exchange(m_durable, nullptr);
+        const auto cleared = qScopeGuard([this] { end(); });
+        journal->end();
     }
     m_active = false;
     m_recording = false;
@@ -587,16 +586,6 @@ void IoStreamJournal::moveDown(qint64 from, qint64 to, qint64 n, Step *step, int
         durableRound(step, undoing, from + n, -1, QByteArray());
 }
 
-// The undo of a move says so on disk before it puts back the block in flight: a recovery then
-// knows that the file's bytes are moving back, and goes on from there.
-void IoStreamJournal::announceUndo(const Step &step, qint64 moved)
-{
-    if (!durable() || step.durable < 0)
-        return;
-    durableRound(nullptr, step.durable, moved, step.blockAt, step.block);
-    m_durable->sync();
-}
-
 void IoStreamJournal::undo(const Step &step)
 {
     // After a stop, the undo of this step may have got part-way: it goes on from there.
@@ -618,10 +607,8 @@ void IoStreamJournal::undo(const Step &step)
             moveDown(resume.moved, resume.moved - step.length, step.oldSize + step.length - resume.moved,
                      nullptr, step.durable);
         } else {
-            if (step.blockAt >= 0) {
-                announceUndo(step, step.moved + step.length);
+            if (step.blockAt >= 0)
                 deviceWrite(step.blockAt, step.block);
-            }
             moveDown(step.moved + step.length, step.moved, step.oldSize - step.moved, nullptr, step.durable);
         }
         m_contentSize = step.oldSize;
@@ -631,10 +618,8 @@ void IoStreamJournal::undo(const Step &step)
         if (resumed) {
             moveUp(step.at, step.at + step.length, resume.moved - step.at, nullptr, step.durable);
         } else {
-            if (step.blockAt >= 0) {
-                announceUndo(step, step.moved - step.length);
+            if (step.blockAt >= 0)
                 deviceWrite(step.blockAt, step.block);
-            }
             moveUp(step.at, step.at + step.length, step.moved - step.length - step.at, nullptr, step.durable);
         }
         deviceWrite(step.at, step.bytes);
@@ -668,6 +653,14 @@ void IoStreamJournal::undoTo(qint64 savepoint)
         undoingHere = undoing;
         undoWritesHere = undoWrites;
     });
+    // An undo says so before it writes: a recovery then knows the file's bytes go back, and takes
+    // a file that shows nothing of the write for one put back part-way.
+    if (durable() && m_steps.size() > savepoint) {
+        QByteArray payload;
+        RollbackJournal::putU32(payload, quint32(m_durableTarget));
+        appendDurable(RollbackJournal::Undoing, payload);
+        m_durable->sync();
+    }
     if (durable() && m_committed) {
         // The journal said the content was whole; from here on it says that it goes back.
         QByteArray payload;

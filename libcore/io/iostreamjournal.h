@@ -121,7 +121,6 @@ private:
     void moveDown(qint64 from, qint64 to, qint64 n, Step *step, int undoing = -1);
     void moveUp(qint64 from, qint64 to, qint64 n, Step *step, int undoing = -1);
     void undo(const Step &step);
-    void announceUndo(const Step &step, qint64 moved);
 
     // The durable side.
     void appendDurable(quint32 type, const QByteArray &payload);

@@ -368,6 +368,7 @@ void RollbackJournal::begin(const QString &displayName)
 {
     m_active = true;
     m_resumed = false;
+    m_failed = false;
     m_displayName = displayName;
     m_headerWritten = false;
     m_pending.clear();
@@ -450,12 +451,10 @@ void RollbackJournal::appendWritten(int target, qint64 at, const char *data, qin
 
 void RollbackJournal::fail(int error)
 {
-    // Nothing more is kept: whatever the write in place did so far is undone from memory, and
-    // a journal that stops here must not undo it a second time. One read back stays as it is.
-    if (m_headerWritten && m_fd >= 0 && !m_resumed) {
-        const char finished[4] = {};
-        writeAllAt(m_fd, finished, sizeof finished, stateOffset);
-    }
+    // Nothing more is kept: whatever the write in place did so far is undone from memory. What
+    // is on the disk stays until that undo is done (end()) or could not be (abandon()), for the
+    // next start to finish. One read back stays as it is.
+    m_failed = m_headerWritten && m_fd >= 0 && !m_resumed;
     m_headerWritten = false;
     m_active = false;
     m_pending.clear();
@@ -537,8 +536,16 @@ void RollbackJournal::sync()
 
 void RollbackJournal::end()
 {
-    if (!m_active)
+    if (!m_active) {
+        // A journal that failed part-way: the undo from memory is done, and what it holds on
+        // the disk is not needed any more, where the disk takes that.
+        if (std::exchange(m_failed, false)) {
+            const char finished[4] = {};
+            if (writeAllAt(m_fd, finished, sizeof finished, stateOffset))
+                ::fdatasync(m_fd);
+        }
         return;
+    }
     m_active = false;
     m_pending.clear();
     // Flushed: a power loss after a save said it saved a file must not put the file back.
@@ -560,6 +567,7 @@ void RollbackJournal::end()
 
 void RollbackJournal::abandon()
 {
+    m_failed = false;
     if (m_fd >= 0) {
         // Unlocked, it is what a stopped program leaves: the next recovery takes it.
         ::close(m_fd);
@@ -683,7 +691,7 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
         const QByteArray host = header.mid(stateOffset + 12 + machineSize, hostSize);
         contents.host = QString::fromUtf8(host.left(host.indexOf('\0') < 0 ? host.size() : host.indexOf('\0')));
     }
-    const quint32 lastType = old ? TargetDone : SetAside;
+    const quint32 lastType = old ? TargetDone : Undoing;
     file.state = old ? RollbackJournalFile::Old : RollbackJournalFile::Active;
     // The records, up to the end or to one that is not whole: a stop while appending leaves the
     // last ones torn. One that went bad before whole ones is damage.
@@ -719,7 +727,7 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
         // name theirs.
         qsizetype index = contents.targets.size() - 1;
         if (type == UndoRound || type == UndoDone || type == TargetDone || type == Written || type == Flushed
-            || type == SetAside)
+            || type == SetAside || type == Undoing)
             index = qsizetype(u32At(payload, 0));
         if (index < 0 || index >= contents.targets.size()) {
             file.state = RollbackJournalFile::Damaged;

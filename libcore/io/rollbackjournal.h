@@ -135,6 +135,8 @@ public:
         // The target was changed since; its records are kept in a copy of the journal and
         // never used again: target.
         SetAside = 13,
+        // An undo of the target's writes begins, before it writes: target.
+        Undoing = 14,
     };
     // The parts whose digests a Written record holds: a write that a stop cuts short leaves
     // whole pages written or not.
@@ -168,7 +170,8 @@ public:
     bool hasPending() const { return !m_pending.isEmpty(); }
     // Puts the header and the records appended so far on the disk, or throws
     // RollbackJournalUnavailableTextId with the display name: nothing the journal does not hold
-    // may change the files yet.
+    // may change the files yet, and the journal holds no more (end() once the writes so far are
+    // undone, abandon() where they cannot be).
     void sync();
     // The writes are done and the files flushed: the journal holds nothing any more, and says so
     // on the disk. Where that cannot be flushed, the journal is left for the next start as with
@@ -212,6 +215,8 @@ private:
     // Whether the file goes when the journal ends (a thread's own, or one read back).
     bool m_removeWhenEnded = false;
     bool m_resumed = false;
+    // A sync failed after the header was on the disk: end() marks it finished.
+    bool m_failed = false;
     QString m_displayName;
     QByteArray m_headerBytes;
     quint64 m_seed = 0;
