@@ -1111,7 +1111,8 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         }
         // What each write puts there, for a recovery to tell the file from one changed since.
         for (const InPlaceWrite &write : std::as_const(entry.writes))
-            journal.appendWritten(int(&file - going.data()), write.at, write.bytes.constData(), write.bytes.size());
+            journal.appendWritten(int(&file - going.data()), write.at, write.bytes.constData(),
+                                  write.bytes.size());
         if (entry.newSize != oldSize) {
             QByteArray payload;
             RollbackJournal::putU64(payload, quint64(entry.newSize));
@@ -1146,7 +1147,8 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         bool back = true;
         for (const InPlaceWrite &old : std::as_const(file.old))
             back = back && writeAllAt(file.entry->fd, old.bytes.constData(), old.bytes.size(), old.at);
-        back = back && ::ftruncate(file.entry->fd, file.entry->opened.size) == 0 && ::fdatasync(file.entry->fd) == 0;
+        back = back && ::ftruncate(file.entry->fd, file.entry->opened.size) == 0
+            && ::fdatasync(file.entry->fd) == 0;
         if (back) {
             fail(file, error);
             return;
@@ -1219,10 +1221,9 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
             m_placed.remove(file.entry->path);
             const bool same = !named && e.arguments.value(0).toString() == file.entry->displayName;
             named = named || same;
-            m_failures.append({file.entry->path, same ? e
-                                                      : Exception(RollbackJournalNotEndedTextId,
-                                                                  {file.entry->displayName, e.arguments.value(1),
-                                                                   e.arguments.value(2)})});
+            const QVariantList arguments{file.entry->displayName, e.arguments.value(1), e.arguments.value(2)};
+            m_failures.append(
+                {file.entry->path, same ? e : Exception(RollbackJournalNotEndedTextId, arguments)});
         }
     }
 }

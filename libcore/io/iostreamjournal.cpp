@@ -698,8 +698,9 @@ void IoStreamJournal::undoTo(qint64 savepoint)
     noteUndone();
 }
 
-IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal, const RollbackJournalContents &contents,
-                                                   int index, quint32 *setAsideReason)
+IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
+                                                   const RollbackJournalContents &contents, int index,
+                                                   quint32 *setAsideReason)
 {
     const RollbackJournalContents::Target &target = contents.targets.at(index);
     const QString shown = QDir::toNativeSeparators(target.filePath);

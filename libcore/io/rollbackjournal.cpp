@@ -119,7 +119,8 @@ enum class NameKind { Current, Old, Foreign };
 
 bool isDecimal(QByteArrayView text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool isHex(QByteArrayView text, qsizetype length)
@@ -175,7 +176,8 @@ FileDescriptor openJournalFolder(bool create, int *error)
                 return FileDescriptor();
             }
             QByteArray target(PATH_MAX, Qt::Uninitialized);
-            const ssize_t length = ::readlinkat(at.get(), part.constData(), target.data(), size_t(target.size()));
+            const ssize_t length =
+                ::readlinkat(at.get(), part.constData(), target.data(), size_t(target.size()));
             if (length <= 0 || length >= target.size()) {
                 *error = length < 0 ? errno : ENAMETOOLONG;
                 return FileDescriptor();
@@ -190,7 +192,8 @@ FileDescriptor openJournalFolder(bool create, int *error)
             *error = ENOTDIR;
             return FileDescriptor();
         }
-        at = FileDescriptor(::openat(at.get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        at = FileDescriptor(
+            ::openat(at.get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     if (!at.isValid()) {
         *error = errno;
@@ -308,7 +311,6 @@ quint64 RollbackJournal::u64At(const QByteArray &in, qsizetype at)
         return 0;
     return qFromLittleEndian<quint64>(in.constData() + at);
 }
-
 
 void RollbackJournal::setMachineForTests(const QByteArray &identity, const QString &host)
 {
@@ -460,7 +462,8 @@ void RollbackJournal::fail(int error)
     m_pending.clear();
     if (m_resumed)
         throw Exception(RollbackFailedTextId, {m_displayName, qt_error_string(error), native(m_path)});
-    throw Exception(RollbackJournalUnavailableTextId, {m_displayName, native(folder()), qt_error_string(error)});
+    throw Exception(RollbackJournalUnavailableTextId,
+                    {m_displayName, native(folder()), qt_error_string(error)});
 }
 
 void RollbackJournal::openFile()
@@ -497,9 +500,11 @@ void RollbackJournal::openFile()
         if (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
             failWith(errno);
         // Room for what a save keeps, so that a full disk says so before any file is written.
-        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, reservedRoom) != 0 && (errno == ENOSPC || errno == EDQUOT))
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, reservedRoom) != 0
+            && (errno == ENOSPC || errno == EDQUOT))
             failWith(errno);
-        if (::renameat2(folderFd.get(), hidden.constData(), folderFd.get(), name.constData(), RENAME_NOREPLACE)
+        if (::renameat2(folderFd.get(), hidden.constData(), folderFd.get(), name.constData(),
+                        RENAME_NOREPLACE)
             != 0) {
             // A file system without the flag: the name is new anyway.
             if ((errno != EINVAL && errno != ENOSYS)
@@ -598,7 +603,7 @@ bool allZeros(int fd, qint64 size)
 
 // A whole record of the journal at `at`: its type and payload, or nothing.
 std::optional<std::pair<quint32, QByteArray>> recordAt(int fd, qint64 at, qint64 size, quint64 seed,
-                                                        quint32 lastType)
+                                                       quint32 lastType)
 {
     if (at + recordHead + recordTail > size)
         return std::nullopt;
@@ -689,7 +694,8 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
     if (!old) {
         contents.machine = header.mid(stateOffset + 12, machineSize);
         const QByteArray host = header.mid(stateOffset + 12 + machineSize, hostSize);
-        contents.host = QString::fromUtf8(host.left(host.indexOf('\0') < 0 ? host.size() : host.indexOf('\0')));
+        contents.host =
+            QString::fromUtf8(host.left(host.indexOf('\0') < 0 ? host.size() : host.indexOf('\0')));
     }
     const quint32 lastType = old ? TargetDone : Undoing;
     file.state = old ? RollbackJournalFile::Old : RollbackJournalFile::Active;
@@ -697,7 +703,8 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
     // last ones torn. One that went bad before whole ones is damage.
     qint64 at = ownSize;
     while (at < size) {
-        const std::optional<std::pair<quint32, QByteArray>> record = recordAt(fd, at, size, contents.seed, lastType);
+        const std::optional<std::pair<quint32, QByteArray>> record =
+            recordAt(fd, at, size, contents.seed, lastType);
         if (!record) {
             if (wholeRecordFrom(fd, at + 1, size, contents.seed, lastType))
                 file.state = RollbackJournalFile::Damaged;
@@ -747,7 +754,8 @@ namespace {
 
 // Keeps the journal under a name of its own that no recovery reads: renamed where nothing else
 // waits in it, else copied. Answers the name it is kept under, or nothing with the error.
-std::optional<QByteArray> setAsideJournal(int folderFd, const QByteArray &name, int journalFd, bool copy, int *error)
+std::optional<QByteArray> setAsideJournal(int folderFd, const QByteArray &name, int journalFd, bool copy,
+                                          int *error)
 {
     const QByteArray base = name.chopped(journalSuffix.size());
     for (int attempt = 1; attempt < 100; ++attempt) {
@@ -771,7 +779,8 @@ std::optional<QByteArray> setAsideJournal(int folderFd, const QByteArray &name, 
                 }
             }
         } else {
-            const int out = ::openat(folderFd, kept.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            const int out = ::openat(folderFd, kept.constData(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (out < 0) {
                 if (errno == EEXIST)
                     continue;
@@ -784,7 +793,8 @@ std::optional<QByteArray> setAsideJournal(int folderFd, const QByteArray &name, 
             for (qint64 at = 0; copied && at < info.st_size;) {
                 const qint64 n = qMin<qint64>(info.st_size - at, 1024 * 1024);
                 chunk.resize(qsizetype(n));
-                copied = readAllAt(journalFd, chunk.data(), n, at) && writeAllAt(out, chunk.constData(), n, at);
+                copied =
+                    readAllAt(journalFd, chunk.data(), n, at) && writeAllAt(out, chunk.constData(), n, at);
                 at += n;
             }
             if (!copied || ::fdatasync(out) != 0) {
@@ -811,8 +821,12 @@ void noteOtherMachine(int fd, const QString &path)
     if (read.state != RollbackJournalFile::Active || read.contents.targets.isEmpty())
         return;
     QStringList files;
-    for (const RollbackJournalContents::Target &target : read.contents.targets)
-        files.append(native(target.filePath));
+    for (const RollbackJournalContents::Target &target : read.contents.targets) {
+        if (!target.done)
+            files.append(native(target.filePath));
+    }
+    if (files.isEmpty())
+        return;
     sayOnce(RollbackOtherMachineTextId, {native(path), files.join(QStringLiteral(", ")), read.contents.host});
 }
 
@@ -820,7 +834,8 @@ void sayKeptAs(const RollbackJournalContents &contents, const QList<std::pair<in
                const QString &keptAs)
 {
     for (const auto &[index, reason] : targets)
-        Logger::warning(RollbackSetAsideTextId, {native(contents.targets.at(index).filePath), textForId(reason), native(keptAs)});
+        Logger::warning(RollbackSetAsideTextId,
+                        {native(contents.targets.at(index).filePath), textForId(reason), native(keptAs)});
 }
 
 } // namespace
@@ -867,8 +882,8 @@ int recoverRollbackJournals()
         FileDescriptor fd(::openat(folderFd, name.constData(),
                                    (ownMachine ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info { };
-        if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
-            || info.st_nlink != 1) {
+        if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid() || info.st_nlink != 1) {
             // A link, a folder, another user's file, or one with another name too; one that went
             // meanwhile is not there to name.
             if (fd.isValid() || errno != ENOENT)
@@ -900,8 +915,8 @@ int recoverRollbackJournals()
         }
         if (read.state != RollbackJournalFile::Active) {
             // Never written from: kept for whoever looks into it.
-            const quint32 reason =
-                read.state == RollbackJournalFile::Old ? RollbackOldJournalTextId : RollbackJournalDamagedTextId;
+            const quint32 reason = read.state == RollbackJournalFile::Old ? RollbackOldJournalTextId
+                                                                          : RollbackJournalDamagedTextId;
             int error = 0;
             const std::optional<QByteArray> kept = setAsideJournal(folderFd, name, fd.get(), false, &error);
             const QString keptAs = kept ? withTrailingSlash(where) + decodedFileName(*kept) : QString();
@@ -912,12 +927,14 @@ int recoverRollbackJournals()
             }
             if (!kept) {
                 for (const auto &[index, ignored] : std::as_const(targets))
-                    Logger::error(RollbackFailedTextId,
-                                  {native(contents.targets.at(index).filePath), qt_error_string(error), native(path)});
+                    Logger::error(
+                        RollbackFailedTextId,
+                        {native(contents.targets.at(index).filePath), qt_error_string(error), native(path)});
                 if (targets.isEmpty())
                     Logger::error(RollbackFailedTextId, {native(path), qt_error_string(error), native(path)});
             } else if (targets.isEmpty()) {
-                Logger::warning(RollbackJournalUnreadableTextId, {native(path), textForId(reason), native(keptAs)});
+                Logger::warning(RollbackJournalUnreadableTextId,
+                                {native(path), textForId(reason), native(keptAs)});
             } else {
                 sayKeptAs(contents, targets, keptAs);
             }
@@ -963,11 +980,13 @@ int recoverRollbackJournals()
             // What the files changed since hold stays; the bytes the journal would have put back
             // are kept apart. Where other files still wait for the journal, a copy keeps them.
             int error = 0;
-            const std::optional<QByteArray> kept = setAsideJournal(folderFd, name, journalFd, waiting, &error);
+            const std::optional<QByteArray> kept =
+                setAsideJournal(folderFd, name, journalFd, waiting, &error);
             if (!kept) {
                 for (const auto &[index, reason] : std::as_const(setAside))
-                    Logger::error(RollbackFailedTextId,
-                                  {native(contents.targets.at(index).filePath), qt_error_string(error), native(path)});
+                    Logger::error(
+                        RollbackFailedTextId,
+                        {native(contents.targets.at(index).filePath), qt_error_string(error), native(path)});
                 journal.abandon();
                 continue;
             }

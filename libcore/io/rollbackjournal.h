@@ -14,7 +14,8 @@ enum RollbackJournalTextId : quint32 {
     // [display name, journal folder, the system's reason]
     RollbackJournalUnavailableTextId = 3915571220u, // "%1 was not saved: ... none could be kept in %2: %3"
     // [display name, journal folder, the system's reason]
-    RollbackJournalNotEndedTextId = 1130626034u, // "%1 was not saved: its roll-back journal in %2 could not ..."
+    RollbackJournalNotEndedTextId =
+        1130626034u,                   // "%1 was not saved: its roll-back journal in %2 could not ..."
     RolledBackTextId = 2730154862u,    // "%1 was put back as it was before a save that stopped ..."
     RolledForwardTextId = 4101726639u, // "%1 holds what a save that stopped had written in full ..."
     // [display name, reason, journal]
@@ -24,16 +25,17 @@ enum RollbackJournalTextId : quint32 {
     RollbackPutBackFailedTextId = 912192764u, // "%1 was not saved and could not be put back as it was: ..."
     // [display name, one of the reasons below, the journal as it is kept now]
     RollbackSetAsideTextId = 194323225u,
-    RollbackOtherFileTextId = 1838427013u,      // "another file has its name now"
-    RollbackFileChangedTextId = 3690182273u,    // "the file was changed since"
-    RollbackJournalDamagedTextId = 25931312u,   // "its journal is damaged"
-    RollbackOldJournalTextId = 3368191856u,     // "its journal was written by an earlier version ..."
+    RollbackOtherFileTextId = 1838427013u,    // "another file has its name now"
+    RollbackFileChangedTextId = 3690182273u,  // "the file was changed since"
+    RollbackJournalDamagedTextId = 25931312u, // "its journal is damaged"
+    RollbackOldJournalTextId = 3368191856u,   // "its journal was written by an earlier version ..."
     // [journal, one of the reasons above, the journal as it is kept now]
     RollbackJournalUnreadableTextId = 3531761388u, // "the roll-back journal %1 names no file to put back ..."
     // [display name, journal]
     RollbackFileAwayTextId = 2405615595u, // "%1 is not there now: the roll-back journal %2 ... is kept ..."
     // [journal, display names, the other machine's name]
-    RollbackOtherMachineTextId = 1290340832u, // "the roll-back journal %1 of a save of %2 ... another machine"
+    RollbackOtherMachineTextId =
+        1290340832u, // "the roll-back journal %1 of a save of %2 ... another machine"
     // [path]
     RollbackNotJournalTextId = 493936914u, // "%1 in the roll-back journal folder is not a journal ..."
     // [display name, the system's reason]
@@ -67,13 +69,12 @@ struct RollbackJournalFile {
     enum State {
         // Nothing in it was ever flushed (empty, or zeros only): it holds no write.
         Empty,
-        // Its writes ended, or it is not ours at all: its header is not a journal's.
+        // Its writes ended.
         Finished,
-        NotJournal,
         // Writes that stopped part-way: what `contents` holds.
         Active,
-        // Records that went bad before whole ones (a flipped bit, a cut), or a header that does
-        // not check: `contents` holds what came before the damage.
+        // Records that went bad before whole ones (a flipped bit, a cut), or a header that is no
+        // journal's: `contents` holds what came before the damage.
         Damaged,
         // Written by an earlier version of this program, which kept too little to check a file.
         Old,

@@ -42,7 +42,8 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
     qsizetype undoFrom = entries.size();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const auto &[type, p] = entries.at(i);
-        if (type == RollbackJournal::Undoing || type == RollbackJournal::UndoRound || type == RollbackJournal::UndoDone
+        if (type == RollbackJournal::Undoing || type == RollbackJournal::UndoRound
+            || type == RollbackJournal::UndoDone
             || (type == RollbackJournal::Flushed && RollbackJournal::u32At(p, 12) != 0)) {
             undoFrom = i;
             break;

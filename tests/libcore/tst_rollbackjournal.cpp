@@ -59,7 +59,8 @@ timespec modifiedTime(const QString &path)
 bool putBack(const QString &path, const QByteArray &bytes, timespec modified)
 {
     const timespec times[2] = {modified, modified};
-    return writeWhole(path, bytes) && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    return writeWhole(path, bytes)
+        && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 // One edit of a save: at `at`, `removed` bytes go and `inserted` bytes of the letter come.
@@ -656,7 +657,8 @@ private Q_SLOTS:
         const LogMessage said = log.lastWarning();
         if (damage == HeaderBit) {
             QCOMPARE(said.code, quint32(RollbackJournalUnreadableTextId));
-            QCOMPARE(said.arguments, QVariantList({journal, textForId(RollbackJournalDamagedTextId), keptAs}));
+            QCOMPARE(said.arguments,
+                     QVariantList({journal, textForId(RollbackJournalDamagedTextId), keptAs}));
         } else {
             QCOMPARE(said.code, quint32(RollbackSetAsideTextId));
             QCOMPARE(said.arguments, QVariantList({path, textForId(RollbackJournalDamagedTextId), keptAs}));
@@ -764,7 +766,8 @@ private Q_SLOTS:
         if (::geteuid() != 0)
             MELO_SKIP_TOOL("only the superuser can mount a small disk");
         QTemporaryDir root(scratchFolder());
-        const std::unique_ptr<TestMount> disk = TestMount::tmpfs(root.filePath(QStringLiteral("state")), "256k");
+        const std::unique_ptr<TestMount> disk =
+            TestMount::tmpfs(root.filePath(QStringLiteral("state")), "256k");
         if (!disk->mounted())
             MELO_SKIP_TOOL(disk->reason());
         QVERIFY(fillUp(root.filePath(QStringLiteral("state/filler"))));

@@ -1736,8 +1736,9 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
 
         // The new title fits where the old one stood: written in place.
         share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"));
-        const Run saved = folder ? tagtool({"edit", share.path(QStringLiteral("album")), "--set", "Title=New", "--save"})
-                                 : tagtool({"write", path, "--set", "Title=New"});
+        const Run saved = folder
+            ? tagtool({"edit", share.path(QStringLiteral("album")), "--set", "Title=New", "--save"})
+            : tagtool({"write", path, "--set", "Title=New"});
         QCOMPARE(saved.exitCode, 1);
         QVERIFY2((saved.out + saved.err).contains(said.toUtf8()), (saved.out + saved.err).constData());
         QVERIFY2((saved.out + saved.err).contains("Input/output error"), (saved.out + saved.err).constData());

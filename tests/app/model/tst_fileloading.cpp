@@ -2003,7 +2003,8 @@ void TestFileLoading::saveAudioFiles_signalDuringReport()
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral("/bin/sh"),
                 {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\"; echo status=$? >&2"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("saveAudioFiles_signalDuringReport")});
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("saveAudioFiles_signalDuringReport")});
     QVERIFY(child.waitForFinished(240000));
     const QString said = QString::fromLocal8Bit(child.readAllStandardError());
     QVERIFY2(said.contains(QStringLiteral("status=%1").arg(128 + SIGTERM)), qPrintable(said));
