@@ -67,6 +67,7 @@ void IoStreamJournal::begin(QIODevice::OpenMode mode, qint64 deviceSize)
     m_durableSteps = 0;
     m_deviceDirty = false;
     m_committed = false;
+    m_undoWroteNothing = false;
     m_undoneFrom = INT_MAX;
     m_resume = {};
 }
@@ -94,8 +95,13 @@ void IoStreamJournal::end()
             try {
                 flushDeviceToDisk();
             } catch (...) {
-                abandon();
-                throw;
+                // An undo that found every byte in place wrote nothing: the file holds what the
+                // system shows, whatever a failed write left to flush (a share that fails every
+                // flush as well).
+                if (!m_undoWroteNothing) {
+                    abandon();
+                    throw;
+                }
             }
         }
         RollbackJournal *journal = std::exchange(m_durable, nullptr);
@@ -309,6 +315,7 @@ void IoStreamJournal::afterWrite(qint64 end)
 {
     m_deviceSize = qMax(m_deviceSize, end);
     m_deviceDirty = true;
+    m_undoWroteNothing = false;
     if (m_recording)
         m_contentSize = qMax(m_contentSize, end);
 }
@@ -348,6 +355,7 @@ void IoStreamJournal::ensureDeviceSize(qint64 size)
             throw Exception(IoStreamFileResizeFailedTextId, {m_stream.displayName(), size, reason});
         }
         m_deviceDirty = true;
+        m_undoWroteNothing = false;
     } else {
         const qint64 before = device->pos();
         const QByteArray zeros(qMin(size - m_deviceSize, m_stream.blockSize()), '\0');
@@ -461,6 +469,8 @@ void IoStreamJournal::deviceWrite(qint64 at, const QByteArray &bytes)
     if (!device->seek(at))
         throw Exception(IoStreamSeekFailedTextId, {at, m_stream.displayName(), device->errorString()});
     m_deviceDirty = true;
+    if (!undoingHere)
+        m_undoWroteNothing = false;
     if (device->write(bytes) != bytes.size() || !m_stream.flushFile())
         m_stream.throwWriteFailure(IoStreamWriteBytesShortTextId,
                                    {qint64(bytes.size()), at, m_stream.displayName()});
@@ -696,6 +706,7 @@ void IoStreamJournal::undoTo(qint64 savepoint)
             noteUndone();
     }
     noteUndone();
+    m_undoWroteNothing = undoWritesHere == 0;
 }
 
 IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,

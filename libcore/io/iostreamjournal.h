@@ -149,6 +149,8 @@ private:
     // Whether the device was written since it was last flushed to disk.
     bool m_deviceDirty = false;
     bool m_committed = false;
+    // The last undo found every byte in place, and nothing was written since.
+    bool m_undoWroteNothing = false;
     // Undoing: the steps from this number on are undone already, and where the undo of the one
     // before them got (after a stop, from the journal on disk).
     int m_undoneFrom = INT_MAX;
