@@ -1709,17 +1709,22 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
 
     // A save whose flush of the file fails (a disk that answers EIO) saved nothing: the tool
     // says why and exits 1, and the roll-back journal stays; the next run, the disk well again,
-    // puts the file back. So for a folder's save whose put-back fails the same way.
+    // puts the file back. So for a folder's save whose put-back fails the same way, and for a
+    // file grown in place (it has a second name) whose put-back cannot cut it back.
     void failedFlushKeepsTheJournal_data()
     {
         QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("grows");
         QTest::addColumn<QString>("said");
-        QTest::newRow("write, its last flush fails") << false << "Cannot flush";
-        QTest::newRow("a folder's save, its flush and put-back fail") << true << "could not be put back";
+        QTest::newRow("write, its last flush fails") << false << false << "Cannot flush";
+        QTest::newRow("a folder's save, its flush and put-back fail") << true << false << "could not be put back";
+        QTest::newRow("write grown in place, its first flush and its cut back fail")
+            << false << true << "Cannot resize";
     }
     void failedFlushKeepsTheJournal()
     {
         QFETCH(bool, folder);
+        QFETCH(bool, grows);
         QFETCH(QString, said);
         TestShare share;
         if (!share.mount())
@@ -1734,11 +1739,23 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         QCOMPARE(tagtool({"write", path, "--set", "Title=Before"}).exitCode, 0);
         const QByteArray before = contents(path);
 
-        // The new title fits where the old one stood: written in place.
-        share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"));
+        // The new title fits where the old one stood: written in place. A title past the
+        // padding moves the audio, in place where the file has a second name.
+        QString title = QStringLiteral("Title=New");
+        if (grows) {
+            QVERIFY(::link(QFile::encodeName(path).constData(),
+                           QFile::encodeName(share.path(QStringLiteral("album/second name.mp3"))).constData())
+                    == 0);
+            title += QString(4000, QLatin1Char('x'));
+            // The grow goes through, the cut back does not.
+            share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"), 1);
+            share.fail(QStringLiteral("EIO"), QStringLiteral("truncate"), QStringLiteral("/album/song.mp3"), 0, 1);
+        } else {
+            share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"));
+        }
         const Run saved = folder
-            ? tagtool({"edit", share.path(QStringLiteral("album")), "--set", "Title=New", "--save"})
-            : tagtool({"write", path, "--set", "Title=New"});
+            ? tagtool({"edit", share.path(QStringLiteral("album")), "--set", title, "--save"})
+            : tagtool({"write", path, "--set", title});
         QCOMPARE(saved.exitCode, 1);
         QVERIFY2((saved.out + saved.err).contains(said.toUtf8()), (saved.out + saved.err).constData());
         QVERIFY2((saved.out + saved.err).contains("Input/output error"), (saved.out + saved.err).constData());
