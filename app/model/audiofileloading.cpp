@@ -762,7 +762,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     IAppMainWindow *window = IAppMainWindow::instance();
     BufferedLogger logger;
     // A signal now ends the process only once the writers stopped with their files whole.
-    StopSignals::SaveScope saving;
+    std::optional<StopSignals::SaveScope> saving(std::in_place);
     // A file that a stopped save left part-way is put back first, and the report says so.
     recoverRollbackJournals();
 
@@ -840,7 +840,10 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     }
     // Stopped by a signal: every file is whole, saved or not; they are named, and the process
     // ends as the signal asks.
-    if (const int signal = StopSignals::pending()) {
+    const auto endIfStopped = [&] {
+        const int signal = StopSignals::pending();
+        if (!signal)
+            return;
         const QSet<AudioFile *> savedSet(saved.cbegin(), saved.cend());
         QList<AudioFile *> notSaved;
         for (AudioFile *file : std::as_const(distinct)) {
@@ -852,7 +855,8 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
         else
             reportStoppedSave(saved, notSaved, signal);
         StopSignals::endProcess();
-    }
+    };
+    endIfStopped();
     // The saved files' combined tags take their items as saved: whoever holds items of them
     // (the tag editors) lets go of them first.
     const QList<ModelDataType> changedTypeList(changedTypes.cbegin(), changedTypes.cend());
@@ -948,6 +952,10 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
             delete writer.data();
     }
     returnFreedMemory();
+    // The files are all as they end up: a signal from here on ends the process when it comes,
+    // not at the next save. One that came meanwhile does so now.
+    saving.reset();
+    endIfStopped();
     if (showLog && window)
         window->showLogMessages(&logger);
     // The log's dialog, the logger and this function's lists are freed after the call above:

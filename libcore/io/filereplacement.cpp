@@ -1095,6 +1095,8 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         Pending *entry;
         QList<InPlaceWrite> old;
         int error = 0;
+        // Neither written nor put back: the journal keeps it.
+        bool kept = false;
     };
     std::vector<Going> going;
     const auto release = qScopeGuard([&] {
@@ -1126,7 +1128,15 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
     for (Going &file : going) {
         Pending &entry = *file.entry;
         const qint64 oldSize = entry.opened.size;
+        // The room is taken before the journal notes the file as it stands: it changes the
+        // file's time, by which a recovery tells another program's write.
+        if (entry.newSize > oldSize
+            && ::fallocate(entry.fd, FALLOC_FL_KEEP_SIZE, oldSize, entry.newSize - oldSize) != 0
+            && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+            fail(file, errno);
         journal.addTarget(entry.fd, entry.path, entry.displayName);
+        if (file.error != 0)
+            continue;
         QList<InPlaceWrite> kept = entry.writes;
         // The old end that a shorter file loses is written over too, as far as the journal sees it.
         if (entry.newSize < oldSize)
@@ -1145,6 +1155,10 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
             journal.append(RollbackJournal::Bytes, payload + old);
             file.old.append({write.at, std::move(old)});
         }
+        // What each write puts there, for a recovery to tell the file from one changed since.
+        for (const InPlaceWrite &write : std::as_const(entry.writes))
+            journal.appendWritten(int(&file - going.data()), write.at, write.bytes.constData(),
+                                  write.bytes.size());
         if (entry.newSize != oldSize) {
             QByteArray payload;
             RollbackJournal::putU64(payload, quint64(entry.newSize));
@@ -1155,6 +1169,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         journal.sync();
     } catch (const Exception &e) {
         // Nothing is written without its journal; each file is named with the reason.
+        journal.end();
         for (Going &file : going) {
             if (file.error != 0)
                 continue;
@@ -1168,12 +1183,27 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         }
         return;
     }
-    // Written, behind the old end first; a file whose write fails is put back at once.
-    const auto putBack = [](const Going &file) {
-        for (const InPlaceWrite &old : file.old)
-            writeAllAt(file.entry->fd, old.bytes.constData(), old.bytes.size(), old.at);
-        if (::ftruncate(file.entry->fd, file.entry->opened.size) == 0)
-            fdatasync(file.entry->fd);
+    // Written, behind the old end first; a file whose write fails is put back at once. One that
+    // cannot be put back whole keeps the journal, for the next start to finish it.
+    const auto putBack = [&](Going &file, int error) {
+        // Noted with the journal's next flush, where one that keeps the file names it done or not.
+        QByteArray undoing;
+        RollbackJournal::putU32(undoing, quint32(&file - going.data()));
+        journal.append(RollbackJournal::Undoing, undoing);
+        bool back = true;
+        for (const InPlaceWrite &old : std::as_const(file.old))
+            back = back && writeAllAt(file.entry->fd, old.bytes.constData(), old.bytes.size(), old.at);
+        back = back && ::ftruncate(file.entry->fd, file.entry->opened.size) == 0
+            && ::fdatasync(file.entry->fd) == 0;
+        if (back) {
+            fail(file, error);
+            return;
+        }
+        file.error = error;
+        file.kept = true;
+        m_failures.append({file.entry->path, Exception(RollbackPutBackFailedTextId,
+                                                        {file.entry->displayName, systemReason(error),
+                                                         QDir::toNativeSeparators(journal.path())})});
     };
     std::vector<std::pair<int, FileState>> written;
     std::vector<Going *> writtenFiles;
@@ -1184,10 +1214,6 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         const qint64 oldSize = entry.opened.size;
         bool ok = true;
         RollbackJournal::beforeJournalledChange();
-        if (entry.newSize > oldSize
-            && ::fallocate(entry.fd, FALLOC_FL_KEEP_SIZE, oldSize, entry.newSize - oldSize) != 0
-            && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
-            ok = false;
         for (const bool behindOldEnd : {true, false}) {
             for (const InPlaceWrite &write : std::as_const(entry.writes)) {
                 if (ok && (write.at >= oldSize) == behindOldEnd)
@@ -1197,9 +1223,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
         if (ok && entry.newSize < oldSize)
             ok = ::ftruncate(entry.fd, entry.newSize) == 0;
         if (!ok) {
-            const int error = errno;
-            putBack(file);
-            fail(file, error);
+            putBack(file, errno);
             continue;
         }
         written.push_back({entry.fd, fileStateOf(entry.fd).value_or(entry.opened)});
@@ -1209,14 +1233,45 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
     for (size_t i = 0; i < writtenFiles.size(); ++i) {
         Going &file = *writtenFiles[i];
         if (errors[i] != 0) {
-            putBack(file);
-            fail(file, errors[i]);
+            putBack(file, errors[i]);
             continue;
         }
         file.entry->state = written[i].second;
         m_placed.insert(file.entry->path, written[i].second);
     }
-    journal.end();
+    // The journal ends on the disk before a file counts as saved: a file it would put back is
+    // not saved. Where one waits to be put back, the journal stays for it alone.
+    const bool keep = std::any_of(going.cbegin(), going.cend(), [](const Going &file) { return file.kept; });
+    try {
+        if (keep) {
+            for (size_t i = 0; i < going.size(); ++i) {
+                if (going[i].kept)
+                    continue;
+                QByteArray payload;
+                RollbackJournal::putU32(payload, quint32(i));
+                journal.append(RollbackJournal::TargetDone, payload);
+            }
+            journal.sync();
+            journal.abandon();
+        } else {
+            journal.end();
+        }
+    } catch (const Exception &e) {
+        // Said for the file the journal names; each other one is named with the same reason.
+        journal.abandon();
+        bool named = false;
+        for (Going &file : going) {
+            if (file.error != 0)
+                continue;
+            file.error = EIO;
+            m_placed.remove(file.entry->path);
+            const bool same = !named && e.arguments.value(0).toString() == file.entry->displayName;
+            named = named || same;
+            const QVariantList arguments{file.entry->displayName, e.arguments.value(1), e.arguments.value(2)};
+            m_failures.append(
+                {file.entry->path, same ? e : Exception(RollbackJournalNotEndedTextId, arguments)});
+        }
+    }
 }
 
 void ReplacementBatch::commitPending()

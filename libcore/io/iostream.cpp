@@ -230,7 +230,8 @@ void IoStream::close()
         try {
             rollBack();
         } catch (const Exception &) {
-            journal().end();
+            // A journal on disk stays for the next start to finish the roll-back.
+            journal().abandon();
         }
     }
     // Closing empties the device's buffer anyway.
@@ -1589,10 +1590,16 @@ void IoStream::rollBack()
         return;
     m_movedInPlace = false;
     rollBackTo(0);
-    // Cut back before the journal ends: a journal on disk holds the file until it is as it was.
-    const auto ended = qScopeGuard([this] { journal().end(); });
-    if (m_device->size() != journal().startSize())
-        resizeDevice(journal().startSize());
+    // Cut back before the journal ends: a journal on disk holds the file until it is as it was,
+    // and stays for the next start where the cut or the flush fails.
+    try {
+        if (m_device->size() != journal().startSize())
+            resizeDevice(journal().startSize());
+        journal().end();
+    } catch (...) {
+        journal().abandon();
+        throw;
+    }
     seek(0);
 }
 

@@ -18,6 +18,7 @@
 #include "libcore/io/iostream.h"
 #include "libcore/io/regularfile.h"
 #include "libcore/io/rollbackjournal.h"
+#include "libcore/io/rollbackjournalcheck.h"
 #include "libcore/io/savelock.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -43,6 +44,14 @@ qint64 positionFrom(quint64 value)
     return value == noPosition ? -1 : qint64(value);
 }
 
+// The blocks of a round of a durable move: as many as the shift leaves room for, so that a round
+// writes only over bytes already moved, and no more than a round holds in memory at once.
+qint64 roundBlocks(qint64 shift, qint64 blockSize)
+{
+    constexpr qint64 roundMemory = 64 * 1024 * 1024;
+    return qMax<qint64>(1, qMin(shift, qMax(roundMemory, blockSize)) / blockSize);
+}
+
 } // namespace
 
 void IoStreamJournal::begin(QIODevice::OpenMode mode, qint64 deviceSize)
@@ -59,6 +68,7 @@ void IoStreamJournal::begin(QIODevice::OpenMode mode, qint64 deviceSize)
     m_durableSteps = 0;
     m_deviceDirty = false;
     m_committed = false;
+    m_undoWroteNothing = false;
     m_undoneFrom = INT_MAX;
     m_resume = {};
 }
@@ -80,16 +90,24 @@ bool IoStreamJournal::durable() const
 void IoStreamJournal::end()
 {
     if (m_durable) {
-        // What the journal held is not needed once the file is on the disk as it is now.
+        // What the journal held is not needed once the file is on the disk as it is now. A file
+        // that could not be flushed keeps its journal for the next start.
         if (m_durable->active()) {
             try {
                 flushDeviceToDisk();
-            } catch (const Exception &) {
-                // The write was reported; nothing the journal holds can mend it.
+            } catch (...) {
+                // An undo that found every byte in place wrote nothing: the file holds what the
+                // system shows, whatever a failed write left to flush (a share that fails every
+                // flush as well).
+                if (!m_undoWroteNothing) {
+                    abandon();
+                    throw;
+                }
             }
-            m_durable->end();
         }
-        m_durable = nullptr;
+        RollbackJournal *journal = std::exchange(m_durable, nullptr);
+        const auto cleared = qScopeGuard([this] { end(); });
+        journal->end();
     }
     m_active = false;
     m_recording = false;
@@ -113,9 +131,36 @@ void IoStreamJournal::appendDurable(quint32 type, const QByteArray &payload)
     // A record counts on every write before it being on the disk. An undo that found every byte
     // in place wrote nothing: the file holds what the system shows, whatever a failed write left
     // to flush (a share that fails every flush as well).
-    if (m_deviceDirty && !(undoingHere && undoWritesHere == 0))
+    if (m_deviceDirty && !(undoingHere && undoWritesHere == 0)) {
         flushDeviceToDisk();
+        // Where the file stands now: every write before is on the disk.
+        auto *file = qobject_cast<QFileDevice *>(m_stream.m_device);
+        struct stat info { };
+        if (!file || file->handle() < 0 || ::fstat(file->handle(), &info) != 0) {
+            info = {};
+            info.st_size = m_deviceSize;
+        }
+        QByteArray flushed;
+        RollbackJournal::putU32(flushed, quint32(m_durableTarget));
+        RollbackJournal::putU64(flushed, quint64(info.st_size));
+        RollbackJournal::putU32(flushed, undoingHere ? 1 : 0);
+        RollbackJournal::putU64(flushed, quint64(info.st_mtim.tv_sec));
+        RollbackJournal::putU64(flushed, quint64(info.st_mtim.tv_nsec));
+        m_durable->append(RollbackJournal::Flushed, flushed);
+    }
     m_durable->append(RollbackJournal::Record(type), payload);
+}
+
+void IoStreamJournal::appendWritten(qint64 at, const char *data, qint64 n)
+{
+    if (!durable() || n <= 0)
+        return;
+    QByteArray payload;
+    RollbackJournal::putU32(payload, quint32(m_durableTarget));
+    RollbackJournal::putU64(payload, quint64(at));
+    RollbackJournal::putU64(payload, quint64(n));
+    payload += RollbackJournalCheck::pieceDigests(at, data, n);
+    appendDurable(RollbackJournal::Written, payload);
 }
 
 void IoStreamJournal::beforeDeviceChange()
@@ -137,9 +182,11 @@ void IoStreamJournal::flushDeviceToDisk()
     auto *file = qobject_cast<QFileDevice *>(m_stream.m_device);
     if (!file)
         return;
-    if (!m_stream.flushFile() || (file->handle() >= 0 && ::fdatasync(file->handle()) != 0))
+    if (!m_stream.flushFile())
         throw Exception(IoStreamWriteBytesShortTextId,
-                        {qint64(0), m_deviceSize, m_stream.displayName(), qt_error_string(errno)});
+                        {qint64(0), m_deviceSize, m_stream.displayName(), file->errorString()});
+    if (file->handle() >= 0 && ::fdatasync(file->handle()) != 0)
+        throw Exception(FileNotFlushedTextId, {m_stream.displayName(), qt_error_string(errno)});
     m_deviceDirty = false;
 }
 
@@ -182,6 +229,9 @@ void IoStreamJournal::recordOverwrite(qint64 at, const char *data, qint64 n, con
     if (!m_recording)
         return;
     const qint64 end = qMin(at + n, m_deviceSize);
+    // What the write puts behind the device's end: nothing stood there.
+    if (data && at + n > qMax(at, end))
+        appendWritten(qMax(at, end), data + (qMax(at, end) - at), at + n - qMax(at, end));
     if (at >= end)
         return;
     // The parts outside the holes, in order.
@@ -200,6 +250,15 @@ void IoStreamJournal::recordOverwrite(qint64 at, const char *data, qint64 n, con
         }
         parts = std::move(left);
     }
+    // What the write puts into the room of a gap, where nobody knows what stood.
+    if (data) {
+        for (const auto &[holeStart, holeEnd] : std::as_const(m_holes)) {
+            const qint64 from = qMax(at, holeStart);
+            const qint64 to = qMin(end, holeEnd);
+            if (from < to)
+                appendWritten(from, data + (from - at), to - from);
+        }
+    }
     for (const auto &[from, to] : std::as_const(parts)) {
         QByteArray read;
         const char *old = known ? known + (from - at) : nullptr;
@@ -215,8 +274,11 @@ void IoStreamJournal::recordOverwrite(qint64 at, const char *data, qint64 n, con
             if (first < last)
                 last -= equalByteRun(old + first, written + first, last - first, true);
         }
-        if (first < last)
+        if (first < last) {
             addBytesStep(from + first, QByteArray(old + first, last - first));
+            if (data)
+                appendWritten(from + first, data + (from - at) + first, last - first);
+        }
     }
 }
 
@@ -254,6 +316,7 @@ void IoStreamJournal::afterWrite(qint64 end)
 {
     m_deviceSize = qMax(m_deviceSize, end);
     m_deviceDirty = true;
+    m_undoWroteNothing = false;
     if (m_recording)
         m_contentSize = qMax(m_contentSize, end);
 }
@@ -265,6 +328,8 @@ void IoStreamJournal::noteGrowth(qint64 size)
     QByteArray payload;
     RollbackJournal::putU64(payload, quint64(size));
     appendDurable(RollbackJournal::Size, payload);
+    // The growth changes the file's time: the next record says where the file stands then.
+    m_deviceDirty = true;
 }
 
 void IoStreamJournal::ensureDeviceSize(qint64 size)
@@ -291,6 +356,7 @@ void IoStreamJournal::ensureDeviceSize(qint64 size)
             throw Exception(IoStreamFileResizeFailedTextId, {m_stream.displayName(), size, reason});
         }
         m_deviceDirty = true;
+        m_undoWroteNothing = false;
     } else {
         const qint64 before = device->pos();
         const QByteArray zeros(qMin(size - m_deviceSize, m_stream.blockSize()), '\0');
@@ -404,6 +470,8 @@ void IoStreamJournal::deviceWrite(qint64 at, const QByteArray &bytes)
     if (!device->seek(at))
         throw Exception(IoStreamSeekFailedTextId, {at, m_stream.displayName(), device->errorString()});
     m_deviceDirty = true;
+    if (!undoingHere)
+        m_undoWroteNothing = false;
     if (device->write(bytes) != bytes.size() || !m_stream.flushFile())
         m_stream.throwWriteFailure(IoStreamWriteBytesShortTextId,
                                    {qint64(bytes.size()), at, m_stream.displayName()});
@@ -434,7 +502,8 @@ void IoStreamJournal::durableRound(Step *step, int undoing, qint64 moved, qint64
 // Moves [from, from + n) up to `to`, last block first. A step being made learns how far the
 // move got and holds the block in flight, so that a failure part-way can be undone. Durable,
 // the move goes in rounds: a round writes only over bytes already moved, and over what its
-// record keeps of its own source (a shift shorter than a block).
+// record keeps of its own source (a shift shorter than a block). A round of the save reads its
+// blocks first, so that its record holds digests of what it writes.
 void IoStreamJournal::moveUp(qint64 from, qint64 to, qint64 n, Step *step, int undoing)
 {
     const bool recording = std::exchange(m_recording, false);
@@ -442,31 +511,39 @@ void IoStreamJournal::moveUp(qint64 from, qint64 to, qint64 n, Step *step, int u
     const qint64 blockSize = m_stream.blockSize();
     const qint64 shift = to - from;
     const bool rounds = durable() && (step || undoing >= 0) && n > 0;
-    const qint64 perRound = qMax<qint64>(1, shift / blockSize);
-    qint64 inRound = 0;
+    const qint64 perRound = rounds ? roundBlocks(shift, blockSize) : 1;
     qint64 end = from + n;
     while (end > from) {
-        const qint64 length = qMin(blockSize, end - from);
-        const qint64 source = end - length;
-        const QByteArray block = deviceBytes(source, length);
-        if (rounds && inRound == 0) {
-            // [source + shift, end): the part of this block that its own write covers.
-            const qint64 kept = qMax<qint64>(0, length - shift);
-            durableRound(step, undoing, end, kept > 0 ? source + shift : -1, block.right(kept));
+        const qint64 roundEnd = end;
+        QList<std::pair<qint64, QByteArray>> blocks;
+        for (qint64 k = 0; k < perRound && end > from; ++k) {
+            const qint64 length = qMin(blockSize, end - from);
+            end -= length;
+            blocks.append({end, deviceBytes(end, length)});
+        }
+        if (rounds) {
+            // [source + shift, roundEnd): the part of the first block that its own write covers.
+            const auto &[source, block] = blocks.first();
+            const qint64 kept = qMax<qint64>(0, block.size() - shift);
+            durableRound(step, undoing, roundEnd, kept > 0 ? source + shift : -1, block.right(kept));
+            // Each block is a write of its own, which a stop may find done or not.
+            if (undoing < 0) {
+                for (const auto &[at, written] : std::as_const(blocks))
+                    appendWritten(at + shift, written.constData(), written.size());
+            }
             m_durable->sync();
         }
-        if (++inRound == perRound)
-            inRound = 0;
-        if (step && !rounds) {
-            step->blockAt = source;
-            step->block = block;
-        }
-        deviceWrite(source + shift, block);
-        end = source;
-        if (step && !rounds) {
-            step->moved = source;
-            step->blockAt = -1;
-            step->block.clear();
+        for (const auto &[source, block] : std::as_const(blocks)) {
+            if (step && !rounds) {
+                step->blockAt = source;
+                step->block = block;
+            }
+            deviceWrite(source + shift, block);
+            if (step && !rounds) {
+                step->moved = source;
+                step->blockAt = -1;
+                step->block.clear();
+            }
         }
     }
     if (rounds)
@@ -481,30 +558,39 @@ void IoStreamJournal::moveDown(qint64 from, qint64 to, qint64 n, Step *step, int
     const qint64 blockSize = m_stream.blockSize();
     const qint64 shift = from - to;
     const bool rounds = durable() && (step || undoing >= 0) && n > 0;
-    const qint64 perRound = qMax<qint64>(1, shift / blockSize);
-    qint64 inRound = 0;
+    const qint64 perRound = rounds ? roundBlocks(shift, blockSize) : 1;
     qint64 source = from;
     while (source < from + n) {
-        const qint64 length = qMin(blockSize, from + n - source);
-        const QByteArray block = deviceBytes(source, length);
-        if (rounds && inRound == 0) {
-            // [source, source - shift + length): the part of this block that its own write covers.
-            const qint64 kept = qMax<qint64>(0, length - shift);
-            durableRound(step, undoing, source, kept > 0 ? source : -1, block.left(kept));
+        const qint64 roundStart = source;
+        QList<std::pair<qint64, QByteArray>> blocks;
+        for (qint64 k = 0; k < perRound && source < from + n; ++k) {
+            const qint64 length = qMin(blockSize, from + n - source);
+            blocks.append({source, deviceBytes(source, length)});
+            source += length;
+        }
+        if (rounds) {
+            // [roundStart, roundStart - shift + length): the part of the first block that its own
+            // write covers.
+            const QByteArray &block = blocks.first().second;
+            const qint64 kept = qMax<qint64>(0, block.size() - shift);
+            durableRound(step, undoing, roundStart, kept > 0 ? roundStart : -1, block.left(kept));
+            if (undoing < 0) {
+                for (const auto &[at, written] : std::as_const(blocks))
+                    appendWritten(at - shift, written.constData(), written.size());
+            }
             m_durable->sync();
         }
-        if (++inRound == perRound)
-            inRound = 0;
-        if (step && !rounds) {
-            step->blockAt = source;
-            step->block = block;
-        }
-        deviceWrite(source - shift, block);
-        source += length;
-        if (step && !rounds) {
-            step->moved = source;
-            step->blockAt = -1;
-            step->block.clear();
+        for (const auto &[at, block] : std::as_const(blocks)) {
+            if (step && !rounds) {
+                step->blockAt = at;
+                step->block = block;
+            }
+            deviceWrite(at - shift, block);
+            if (step && !rounds) {
+                step->moved = at + block.size();
+                step->blockAt = -1;
+                step->block.clear();
+            }
         }
     }
     if (rounds)
@@ -578,6 +664,14 @@ void IoStreamJournal::undoTo(qint64 savepoint)
         undoingHere = undoing;
         undoWritesHere = undoWrites;
     });
+    // An undo says so before it writes: a recovery then knows the file's bytes go back, and takes
+    // a file that shows nothing of the write for one put back part-way.
+    if (durable() && m_steps.size() > savepoint) {
+        QByteArray payload;
+        RollbackJournal::putU32(payload, quint32(m_durableTarget));
+        appendDurable(RollbackJournal::Undoing, payload);
+        m_durable->sync();
+    }
     if (durable() && m_committed) {
         // The journal said the content was whole; from here on it says that it goes back.
         QByteArray payload;
@@ -613,17 +707,19 @@ void IoStreamJournal::undoTo(qint64 savepoint)
             noteUndone();
     }
     noteUndone();
+    m_undoWroteNothing = undoWritesHere == 0;
 }
 
 IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
-                                                   const RollbackJournalContents &contents, int index)
+                                                   const RollbackJournalContents &contents, int index,
+                                                   quint32 *setAsideReason)
 {
     const RollbackJournalContents::Target &target = contents.targets.at(index);
     const QString shown = QDir::toNativeSeparators(target.filePath);
     const QString journalShown = QDir::toNativeSeparators(contents.journalPath);
-    const auto drop = [&](quint32 reason) {
-        Logger::warning(RollbackDroppedTextId, {shown, journalShown, textForId(reason)});
-        return Recovery::Dropped;
+    const auto setAside = [&](quint32 reason) {
+        *setAsideReason = reason;
+        return Recovery::SetAside;
     };
     const auto kept = [&](const QString &reason) {
         Logger::error(RollbackFailedTextId, {shown, reason, journalShown});
@@ -634,10 +730,12 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
     int openError = 0;
     const FileDescriptor file(openRegularFile(target.filePath, O_RDWR, &openError));
     if (!file.isValid()) {
-        if (openError == ENOENT || openError == ENOTDIR)
-            return drop(RollbackFileGoneTextId);
+        // A disk taken away, a share not there: the journal waits for the file.
+        if (openError == ENOENT || openError == ENOTDIR || openError == ENXIO || openError == ENODEV
+            || openError == ENOMEDIUM)
+            return Recovery::Away;
         if (openError == NotRegularFileError)
-            return drop(RollbackOtherFileTextId);
+            return setAside(RollbackOtherFileTextId);
         return kept(openFailureText(openError));
     }
     const int fd = file.get();
@@ -648,8 +746,21 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
     struct stat info { };
     if (::fstat(fd, &info) != 0)
         return kept(qt_error_string(errno));
-    if (quint64(info.st_dev) != target.device || quint64(info.st_ino) != target.inode)
-        return drop(RollbackOtherFileTextId);
+    // Another file on the same disk has its name; on another device number (a disk mounted
+    // again, a share, which may number its files anew) the file is known by what it holds.
+    const bool sameDevice = quint64(info.st_dev) == target.device;
+    if (sameDevice && quint64(info.st_ino) != target.inode)
+        return setAside(RollbackOtherFileTextId);
+    const qint64 size = info.st_size;
+    int matched = 0;
+    int readError = 0;
+    if (!RollbackJournalCheck(target).fits(fd, info, &matched, &readError)) {
+        if (readError != 0)
+            return kept(qt_error_string(readError));
+        return setAside(sameDevice ? RollbackFileChangedTextId : RollbackOtherFileTextId);
+    }
+    if (!sameDevice && matched == 0)
+        return setAside(RollbackOtherFileTextId);
 
     // What the journal holds, as the steps of a transaction, and how far an undo got.
     QFile device;
@@ -662,8 +773,6 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
     self.m_recording = false;
     self.m_durable = &journal;
     self.m_durableTarget = index;
-    qint64 largest = target.startSize;
-    qint64 smallest = target.startSize;
     qint64 committed = -1;
     for (const auto &[type, p] : target.entries) {
         switch (type) {
@@ -671,14 +780,9 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
             Step step{Step::Bytes, qint64(RollbackJournal::u64At(p, 0))};
             step.bytes = p.mid(8);
             step.durable = self.m_durableSteps++;
-            largest = qMax(largest, step.at + step.bytes.size());
             self.m_steps.append(step);
             break;
         }
-        case RollbackJournal::Size:
-            largest = qMax(largest, qint64(RollbackJournal::u64At(p, 0)));
-            smallest = qMin(smallest, qint64(RollbackJournal::u64At(p, 0)));
-            break;
         case RollbackJournal::Gap:
         case RollbackJournal::Cut: {
             const bool gap = type == RollbackJournal::Gap;
@@ -686,12 +790,11 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
                       qint64(RollbackJournal::u64At(p, 8)), qint64(RollbackJournal::u64At(p, 16))};
             if (step.at < 0 || step.length < 0 || step.oldSize < step.at
                 || (!gap && step.at + step.length > step.oldSize))
-                return kept(textForId(RollbackFileChangedTextId));
+                return setAside(RollbackJournalDamagedTextId);
             step.moved = gap ? step.oldSize : step.at + step.length;
             if (!gap)
                 step.bytes = p.mid(24);
             step.durable = self.m_durableSteps++;
-            largest = qMax(largest, step.oldSize + (gap ? step.length : 0));
             self.m_steps.append(step);
             break;
         }
@@ -725,12 +828,6 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
             break;
         }
     }
-    // The file as the write left it: no shorter nor longer than the write made it (also cut to
-    // the new content after the journal said it was whole).
-    const qint64 size = info.st_size;
-    const bool sizeFits = (size >= smallest && size <= largest) || (committed >= 0 && size == committed);
-    if (!sizeFits)
-        return drop(RollbackFileChangedTextId);
     self.m_contentSize = size;
     self.m_deviceSize = size;
     const auto detach = qScopeGuard([&self] {

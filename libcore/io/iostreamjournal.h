@@ -37,7 +37,8 @@ public:
     // stream's device, open for writing.
     void makeDurable(RollbackJournal *journal, int fd, const QString &path, const QString &displayName);
     bool durable() const;
-    // Ends the transaction; a durable one flushes the device to disk first.
+    // Ends the transaction; a durable one flushes the device to disk first, and ends its journal
+    // on the disk. Where either fails it throws, and the journal is left for the next start.
     void end();
     // Ends a transaction whose roll-back failed: a journal on disk is left for the next start.
     void abandon();
@@ -82,11 +83,14 @@ public:
     void undoTo(qint64 savepoint);
 
     // Puts back a file that writes in place left part-way, from its records in a journal read
-    // back (the target at that index), appending the undo's own progress to the journal. Logs
-    // what it did. A journal that names a file that is gone or another one now is Dropped: it
-    // holds nothing for the file there.
-    enum class Recovery { PutBack, Dropped, Kept };
-    static Recovery recover(RollbackJournal &journal, const RollbackJournalContents &contents, int target);
+    // back (the target at that index), appending the undo's own progress to the journal, once the
+    // file is found in a state that the stopped write may have left. Logs what it put back, and
+    // the failures that keep the journal for later (Kept). A file that is not there now is Away;
+    // one in another state, or another file under its name, is SetAside with the reason's text
+    // id, and not a byte of it is written.
+    enum class Recovery { PutBack, Kept, Away, SetAside };
+    static Recovery recover(RollbackJournal &journal, const RollbackJournalContents &contents, int target,
+                            quint32 *setAsideReason);
 
 private:
     struct Step {
@@ -120,6 +124,8 @@ private:
 
     // The durable side.
     void appendDurable(quint32 type, const QByteArray &payload);
+    // What a write that follows puts at [at, at + n), as digests.
+    void appendWritten(qint64 at, const char *data, qint64 n);
     void beforeDeviceChange();
     void flushDeviceToDisk();
     void durableRound(Step *step, int undoing, qint64 moved, qint64 at, const QByteArray &bytes);
@@ -143,6 +149,8 @@ private:
     // Whether the device was written since it was last flushed to disk.
     bool m_deviceDirty = false;
     bool m_committed = false;
+    // The last undo found every byte in place, and nothing was written since.
+    bool m_undoWroteNothing = false;
     // Undoing: the steps from this number on are undone already, and where the undo of the one
     // before them got (after a stop, from the journal on disk).
     int m_undoneFrom = INT_MAX;

@@ -1,13 +1,18 @@
-#include "libcore/io/folderwalk.h"
 #include "libcore/io/rollbackjournal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSet>
 #include <QtEndian>
 
+#include <algorithm>
+#include <optional>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <dirent.h>
@@ -16,18 +21,30 @@
 #include <unistd.h>
 
 #include "libcore/io/filedescriptor.h"
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/iostreamjournal.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/rollbackjournalcheck.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
 #include "libcore/platform/userfolders.h"
+#include "libcore/text/texttable.h"
 #include "libcore/util/checksum.h"
 
 namespace {
 
-const char magic[8] = {'M', 'E', 'L', 'O', 'R', 'B', 'J', '1'};
+const char magic[8] = {'M', 'E', 'L', 'O', 'R', 'B', 'J', '2'};
+// An earlier version's journals, which held no digests of what they wrote.
+const char oldMagic[8] = {'M', 'E', 'L', 'O', 'R', 'B', 'J', '1'};
 // Where the header's state stands: 1 while the write goes on, 0 once it is done.
 constexpr qint64 stateOffset = sizeof magic;
+// Magic, state, seed, the machine's identity and name, the header's check.
+constexpr qint64 machineSize = 16;
+constexpr qint64 hostSize = 64;
+constexpr qint64 headerSize = sizeof magic + 4 + 8 + machineSize + hostSize + 8;
+constexpr qint64 oldHeaderSize = sizeof magic + 4 + 8 + 8;
 const QLatin1String journalSuffix(".journal");
+const QLatin1String setAsideSuffix(".set-aside");
 // A record: type (4 bytes), payload length (8), payload, check (8).
 constexpr qint64 recordHead = 12;
 constexpr qint64 recordTail = 8;
@@ -35,6 +52,8 @@ constexpr qint64 recordTail = 8;
 // cut removes included): anything longer is not a record of ours.
 constexpr quint32 maxPathLength = 64 * 1024;
 constexpr quint64 maxPayload = quint64(1) << 40;
+// The room a journal takes when it is made: a full disk refuses it before a file is touched.
+constexpr qint64 reservedRoom = 1024 * 1024;
 
 quint64 recordCheck(quint64 seed, quint32 type, quint64 length, const char *payload)
 {
@@ -47,42 +66,142 @@ quint64 recordCheck(quint64 seed, quint32 type, quint64 length, const char *payl
     return a ^ (b * 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
 }
 
-// Makes the missing levels of the folder, private to the user, and checks that the folder is the
-// user's own: a journal names files to write into, and nobody else may put one there.
-int ensurePrivateFolder(const QString &path)
+// The machine the journals are made on: its identity (the system's machine id, else a digest of
+// its name) and its name, read once.
+struct Machine {
+    QByteArray identity;
+    QString host;
+};
+
+Machine &machineForTests()
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info { };
-    if (::lstat(name.constData(), &info) != 0) {
-        if (errno != ENOENT)
-            return errno;
-        const QString parent = parentPath(path);
-        if (!parent.isEmpty() && parent != path && !isRootPath(path)) {
-            if (const int error = ensurePrivateFolder(parent); error != 0 && error != EEXIST)
-                return error;
-        }
-        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-            return errno;
-        if (::lstat(name.constData(), &info) != 0)
-            return errno;
-    }
-    if (!S_ISDIR(info.st_mode))
-        return ENOTDIR;
-    return 0;
+    static Machine machine;
+    return machine;
 }
 
-// Opens the folder, never through a link, and checks the folder opened: the user's own, written
-// by nobody else. Answers the descriptor, or sets the error.
-FileDescriptor openOwnFolder(const QString &path, int *error)
+const Machine &thisMachine()
 {
-    FileDescriptor fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.isValid()) {
-        *error = errno;
-        return fd;
+    static const Machine machine = [] {
+        Machine found;
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) == 0)
+            found.host = QString::fromLocal8Bit(name);
+        for (const char *path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+            QFile file(QString::fromLatin1(path));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray identity = QByteArray::fromHex(file.read(64).trimmed());
+            if (identity.size() == machineSize) {
+                found.identity = identity;
+                break;
+            }
+        }
+        if (found.identity.isEmpty()) {
+            const QByteArray host = found.host.toUtf8();
+            RollbackJournal::putU64(found.identity, fastDigest(host));
+            RollbackJournal::putU64(found.identity, fastDigest("melotaxonic " + host));
+        }
+        return found;
+    }();
+    const Machine &forTests = machineForTests();
+    return forTests.identity.isEmpty() ? machine : forTests;
+}
+
+// The part of a journal's name that tells its machine.
+QByteArray machineTag(const QByteArray &identity)
+{
+    return identity.left(8).toHex();
+}
+
+// What a name in the folder is: a journal of this version (with its machine's tag), of the
+// earlier one, or nothing of ours.
+enum class NameKind { Current, Old, Foreign };
+
+bool isDecimal(QByteArrayView text)
+{
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isHex(QByteArrayView text, qsizetype length)
+{
+    return text.size() == length && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+NameKind nameKind(const QByteArray &name, QByteArray *tag)
+{
+    if (!name.endsWith(QByteArray(journalSuffix.data(), journalSuffix.size())))
+        return NameKind::Foreign;
+    const QList<QByteArray> parts = name.chopped(journalSuffix.size()).split('-');
+    if (parts.size() == 3 && isHex(parts.at(0), 16) && isDecimal(parts.at(1)) && isHex(parts.at(2), 16)) {
+        *tag = parts.at(0);
+        return NameKind::Current;
     }
+    if (parts.size() == 2 && isDecimal(parts.at(0)) && isHex(parts.at(1), 16))
+        return NameKind::Old;
+    return NameKind::Foreign;
+}
+
+// Opens the journal folder, making its missing levels private to the user where asked. The path
+// is walked from the root one level at a time: a link on the way is followed only where the
+// user or the superuser made it (another user who may write a folder on the way could else lead
+// the journal, and a recovery, into the user's other files); the folder itself must be the
+// user's own, written by nobody else. Answers the descriptor, or sets the error.
+FileDescriptor openJournalFolder(bool create, int *error)
+{
+    QList<QByteArray> left = QFile::encodeName(RollbackJournal::folder()).split('/');
+    FileDescriptor at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    int links = 0;
+    while (at.isValid() && !left.isEmpty()) {
+        const QByteArray part = left.takeFirst();
+        if (part.isEmpty() || part == ".")
+            continue;
+        struct stat info { };
+        if (::fstatat(at.get(), part.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || !create || part == "..") {
+                *error = errno;
+                return FileDescriptor();
+            }
+            if ((::mkdirat(at.get(), part.constData(), 0700) != 0 && errno != EEXIST)
+                || ::fstatat(at.get(), part.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                *error = errno;
+                return FileDescriptor();
+            }
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (!followsLinkOf(uint(info.st_uid)) || ++links > 40) {
+                *error = links > 40 ? ELOOP : EACCES;
+                return FileDescriptor();
+            }
+            QByteArray target(PATH_MAX, Qt::Uninitialized);
+            const ssize_t length =
+                ::readlinkat(at.get(), part.constData(), target.data(), size_t(target.size()));
+            if (length <= 0 || length >= target.size()) {
+                *error = length < 0 ? errno : ENAMETOOLONG;
+                return FileDescriptor();
+            }
+            target.truncate(length);
+            left = target.split('/') + left;
+            if (target.startsWith('/'))
+                at = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            *error = ENOTDIR;
+            return FileDescriptor();
+        }
+        at = FileDescriptor(
+            ::openat(at.get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (!at.isValid()) {
+        *error = errno;
+        return at;
+    }
+    FileDescriptor folder(::openat(at.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info { };
-    if (::fstat(fd.get(), &info) != 0) {
+    if (!folder.isValid() || ::fstat(folder.get(), &info) != 0) {
         *error = errno;
         return FileDescriptor();
     }
@@ -90,13 +209,36 @@ FileDescriptor openOwnFolder(const QString &path, int *error)
         *error = EACCES;
         return FileDescriptor();
     }
-    return fd;
+    return folder;
 }
 
 std::function<void()> &journalledChangeHook()
 {
     static std::function<void()> hook;
     return hook;
+}
+
+// What is said once per process only: a journal that waits for its file or its machine, a file
+// in the folder that is not a journal. A recovery runs at every load and save.
+void sayOnce(quint32 code, const QVariantList &arguments)
+{
+    static QMutex mutex;
+    static QSet<QString> said;
+    QString key = QString::number(code);
+    for (const QVariant &argument : arguments)
+        key += QLatin1Char('\n') + argument.toString();
+    {
+        const QMutexLocker locker(&mutex);
+        if (said.contains(key))
+            return;
+        said.insert(key);
+    }
+    Logger::warning(code, arguments);
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
 }
 
 } // namespace
@@ -170,6 +312,13 @@ quint64 RollbackJournal::u64At(const QByteArray &in, qsizetype at)
     return qFromLittleEndian<quint64>(in.constData() + at);
 }
 
+void RollbackJournal::setMachineForTests(const QByteArray &identity, const QString &host)
+{
+    machineForTests() = {identity.leftJustified(machineSize, '\0', true), host};
+    if (identity.isEmpty())
+        machineForTests() = {};
+}
+
 QString RollbackJournal::folder()
 {
     return withTrailingSlash(stateBaseDirectory()) + QStringLiteral("melotaxonic/journal");
@@ -191,9 +340,13 @@ void RollbackJournal::release()
     if (m_fd < 0)
         return;
     // A journal that holds nothing goes: a thread's own with the thread, one read back once
-    // its files are put back.
-    if (!m_active && m_removeWhenEnded)
-        ::unlink(QFile::encodeName(m_path).constData());
+    // its files are put back. Its folder is flushed, so that it does not come back.
+    if (!m_active && m_removeWhenEnded && ::unlink(QFile::encodeName(m_path).constData()) == 0) {
+        const FileDescriptor where(
+            ::open(QFile::encodeName(parentPath(m_path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (where.isValid())
+            ::fsync(where.get());
+    }
     ::close(m_fd);
     m_fd = -1;
     m_path.clear();
@@ -216,14 +369,30 @@ bool RollbackJournal::canKeep()
 void RollbackJournal::begin(const QString &displayName)
 {
     m_active = true;
+    m_resumed = false;
+    m_failed = false;
     m_displayName = displayName;
     m_headerWritten = false;
     m_pending.clear();
     m_seed = QRandomGenerator::system()->generate64();
+    const Machine &machine = thisMachine();
+    // The header's check leaves out its state, which the end of the journal changes.
     QByteArray bytes(magic, sizeof magic);
-    putU32(bytes, 1);
+    putU32(bytes, 0);
     putU64(bytes, m_seed);
+    bytes += machine.identity;
+    // The name, cut at a whole character.
+    QByteArray host = machine.host.toUtf8();
+    while (host.size() > hostSize) {
+        host.chop(1);
+        while (!host.isEmpty() && (uchar(host.back()) & 0xC0) == 0x80)
+            host.chop(1);
+        if (!host.isEmpty() && uchar(host.back()) >= 0xC0)
+            host.chop(1);
+    }
+    bytes += host.leftJustified(hostSize, '\0');
     putU64(bytes, fastDigest(bytes.constData(), bytes.size()));
+    qToLittleEndian<quint32>(1, bytes.data() + stateOffset);
     m_headerBytes = bytes;
     m_end = bytes.size();
 }
@@ -254,8 +423,7 @@ void RollbackJournal::resume(int journalFd, const RollbackJournalContents &conte
     m_resumed = true;
     m_active = true;
     m_headerWritten = true;
-    m_displayName =
-        contents.targets.isEmpty() ? QString() : QDir::toNativeSeparators(contents.targets.last().filePath);
+    m_displayName = contents.targets.isEmpty() ? QString() : native(contents.targets.last().filePath);
     m_seed = contents.seed;
     m_end = end;
     m_pending.clear();
@@ -271,63 +439,83 @@ void RollbackJournal::append(Record type, const QByteArray &payload)
     putU64(m_pending, recordCheck(m_seed, type, quint64(payload.size()), payload.constData()));
 }
 
+void RollbackJournal::appendWritten(int target, qint64 at, const char *data, qint64 n)
+{
+    if (n <= 0)
+        return;
+    QByteArray payload;
+    putU32(payload, quint32(target));
+    putU64(payload, quint64(at));
+    putU64(payload, quint64(n));
+    payload += RollbackJournalCheck::pieceDigests(at, data, n);
+    append(Written, payload);
+}
+
 void RollbackJournal::fail(int error)
 {
-    // Nothing more is kept: whatever the write in place did so far is undone from memory, and
-    // a journal that stops here must not undo it a second time. One read back stays as it is.
-    if (m_headerWritten && m_fd >= 0 && !m_resumed) {
-        const char finished[4] = {};
-        writeAllAt(m_fd, finished, sizeof finished, stateOffset);
-    }
+    // Nothing more is kept: whatever the write in place did so far is undone from memory. What
+    // is on the disk stays until that undo is done (end()) or could not be (abandon()), for the
+    // next start to finish. One read back stays as it is.
+    m_failed = m_headerWritten && m_fd >= 0 && !m_resumed;
     m_headerWritten = false;
     m_active = false;
     m_pending.clear();
+    if (m_resumed)
+        throw Exception(RollbackFailedTextId, {m_displayName, qt_error_string(error), native(m_path)});
     throw Exception(RollbackJournalUnavailableTextId,
-                    {m_displayName, QDir::toNativeSeparators(folder()), qt_error_string(error)});
+                    {m_displayName, native(folder()), qt_error_string(error)});
 }
 
 void RollbackJournal::openFile()
 {
-    const QString where = folder();
-    if (const int error = ensurePrivateFolder(where))
-        fail(error);
     int folderError = 0;
-    const FileDescriptor folderFd = openOwnFolder(where, &folderError);
+    const FileDescriptor folderFd = openJournalFolder(true, &folderError);
     if (!folderFd.isValid())
         fail(folderError);
+    const QByteArray tag = machineTag(thisMachine().identity);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray name = QStringLiteral("%1-%2")
-                                    .arg(::getpid())
-                                    .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
-                                    .toLatin1()
+        const QByteArray name = tag + '-' + QByteArray::number(::getpid()) + '-'
+            + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0')
             + QByteArray(journalSuffix.data(), journalSuffix.size());
-        const QString path = withTrailingSlash(where) + decodedFileName(name);
-        const int fd = ::openat(folderFd.get(), name.constData(),
+        // Made under a name that no recovery reads, and locked, before it gets its own: a
+        // recovery never takes a journal that is being made for one that holds nothing.
+        const QByteArray hidden = '.' + name;
+        const int fd = ::openat(folderFd.get(), hidden.constData(),
                                 O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             fail(errno);
         }
+        const auto failWith = [&](int error) {
+            ::close(fd);
+            ::unlinkat(folderFd.get(), hidden.constData(), 0);
+            ::unlinkat(folderFd.get(), name.constData(), 0);
+            fail(error);
+        };
         // Held while the thread lives: a recovery leaves alone what a running program writes.
         struct flock lock { };
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlinkat(folderFd.get(), name.constData(), 0);
-            fail(error);
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
+            failWith(errno);
+        // Room for what a save keeps, so that a full disk says so before any file is written.
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, reservedRoom) != 0
+            && (errno == ENOSPC || errno == EDQUOT))
+            failWith(errno);
+        if (::renameat2(folderFd.get(), hidden.constData(), folderFd.get(), name.constData(),
+                        RENAME_NOREPLACE)
+            != 0) {
+            // A file system without the flag: the name is new anyway.
+            if ((errno != EINVAL && errno != ENOSYS)
+                || ::renameat(folderFd.get(), hidden.constData(), folderFd.get(), name.constData()) != 0)
+                failWith(errno);
         }
         // The new name reaches the disk before anything counts on it.
-        if (::fsync(folderFd.get()) != 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlinkat(folderFd.get(), name.constData(), 0);
-            fail(error);
-        }
+        if (::fsync(folderFd.get()) != 0)
+            failWith(errno);
         m_fd = fd;
-        m_path = path;
+        m_path = withTrailingSlash(folder()) + decodedFileName(name);
         m_removeWhenEnded = true;
         return;
     }
@@ -353,21 +541,38 @@ void RollbackJournal::sync()
 
 void RollbackJournal::end()
 {
-    if (!m_active)
+    if (!m_active) {
+        // A journal that failed part-way: the undo from memory is done, and what it holds on
+        // the disk is not needed any more, where the disk takes that.
+        if (std::exchange(m_failed, false)) {
+            const char finished[4] = {};
+            if (writeAllAt(m_fd, finished, sizeof finished, stateOffset))
+                ::fdatasync(m_fd);
+        }
         return;
+    }
     m_active = false;
     m_pending.clear();
-    // Not flushed: the next write of this thread's journal, or its removal, follows soon, and a
-    // header that a power loss brings back only puts the file back as it was before the save.
+    // Flushed: a power loss after a save said it saved a file must not put the file back.
     if (m_headerWritten && m_fd >= 0) {
         const char finished[4] = {};
-        writeAllAt(m_fd, finished, sizeof finished, stateOffset);
+        if (!writeAllAt(m_fd, finished, sizeof finished, stateOffset) || ::fdatasync(m_fd) != 0) {
+            const int error = errno;
+            m_headerWritten = false;
+            // A journal read back names its files done: the next recovery ends it.
+            if (m_resumed)
+                return;
+            abandon();
+            throw Exception(RollbackJournalNotEndedTextId,
+                            {m_displayName, native(folder()), qt_error_string(error)});
+        }
     }
     m_headerWritten = false;
 }
 
 void RollbackJournal::abandon()
 {
+    m_failed = false;
     if (m_fd >= 0) {
         // Unlocked, it is what a stopped program leaves: the next recovery takes it.
         ::close(m_fd);
@@ -379,46 +584,136 @@ void RollbackJournal::abandon()
     m_pending.clear();
 }
 
-std::optional<RollbackJournalContents> RollbackJournal::read(int fd, const QString &journalPath, qint64 *end)
+namespace {
+
+bool allZeros(int fd, qint64 size)
 {
-    struct stat info { };
-    if (::fstat(fd, &info) != 0)
+    QByteArray chunk;
+    for (qint64 at = 0; at < size;) {
+        const qint64 n = qMin<qint64>(size - at, 1024 * 1024);
+        chunk.resize(qsizetype(n));
+        if (!readAllAt(fd, chunk.data(), n, at))
+            return false;
+        if (std::any_of(chunk.cbegin(), chunk.cend(), [](char c) { return c != 0; }))
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+// A whole record of the journal at `at`: its type and payload, or nothing.
+std::optional<std::pair<quint32, QByteArray>> recordAt(int fd, qint64 at, qint64 size, quint64 seed,
+                                                       quint32 lastType)
+{
+    if (at + recordHead + recordTail > size)
         return std::nullopt;
-    const qint64 size = info.st_size;
-    // Magic, state, seed and the header's check.
-    constexpr qint64 headerSize = sizeof magic + 4 + 8 + 8;
-    QByteArray header(headerSize, Qt::Uninitialized);
-    if (size < headerSize || !readAllAt(fd, header.data(), headerSize, 0)
-        || std::memcmp(header.constData(), magic, sizeof magic) != 0 || u32At(header, stateOffset) != 1
-        || fastDigest(header.constData(), headerSize - 8) != u64At(header, headerSize - 8))
+    QByteArray head(recordHead, Qt::Uninitialized);
+    if (!readAllAt(fd, head.data(), recordHead, at))
         return std::nullopt;
-    RollbackJournalContents contents;
+    const quint32 type = RollbackJournal::u32At(head, 0);
+    const quint64 length = RollbackJournal::u64At(head, 4);
+    if (type < RollbackJournal::Target || type > lastType || length > maxPayload
+        || qint64(length) > size - at - recordHead - recordTail)
+        return std::nullopt;
+    QByteArray payload(qsizetype(length), Qt::Uninitialized);
+    char check[8];
+    if (!readAllAt(fd, payload.data(), qint64(length), at + recordHead)
+        || !readAllAt(fd, check, sizeof check, at + recordHead + qint64(length)))
+        return std::nullopt;
+    if (qFromLittleEndian<quint64>(check) != recordCheck(seed, type, length, payload.constData()))
+        return std::nullopt;
+    return std::pair{type, payload};
+}
+
+// Whether a whole record of the journal stands anywhere from `at` on: records went bad before
+// it, which no stop while appending leaves.
+bool wholeRecordFrom(int fd, qint64 at, qint64 size, quint64 seed, quint32 lastType)
+{
+    constexpr qint64 window = 1024 * 1024;
+    QByteArray chunk;
+    for (qint64 from = at; from + recordHead + recordTail <= size; from += window) {
+        const qint64 n = qMin(size - from, window + recordHead);
+        chunk.resize(qsizetype(n));
+        if (!readAllAt(fd, chunk.data(), n, from))
+            return false;
+        for (qint64 i = 0; i + recordHead <= n && i < window; ++i) {
+            // A type is a small number: three zero bytes behind the first.
+            const char *p = chunk.constData() + i;
+            if (p[1] != 0 || p[2] != 0 || p[3] != 0 || uchar(p[0]) < RollbackJournal::Target
+                || uchar(p[0]) > lastType)
+                continue;
+            if (recordAt(fd, from + i, size, seed, lastType))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
+{
+    RollbackJournalFile file;
+    RollbackJournalContents &contents = file.contents;
     contents.journalPath = journalPath;
+    struct stat info { };
+    if (::fstat(fd, &info) != 0) {
+        file.state = RollbackJournalFile::Damaged;
+        return file;
+    }
+    const qint64 size = info.st_size;
+    // Made, and stopped before its first flush reached the disk.
+    if (size == 0 || allZeros(fd, size))
+        return file;
+    QByteArray header(qsizetype(qMin(size, headerSize)), Qt::Uninitialized);
+    if (!readAllAt(fd, header.data(), header.size(), 0)) {
+        file.state = RollbackJournalFile::Damaged;
+        return file;
+    }
+    const bool old = header.startsWith(QByteArrayView(oldMagic, sizeof oldMagic));
+    const qint64 ownSize = old ? oldHeaderSize : headerSize;
+    const quint32 state = u32At(header, stateOffset);
+    // The earlier version's check took in the state, which its end changed.
+    if (old && state != 1) {
+        file.state = RollbackJournalFile::Finished;
+        return file;
+    }
+    QByteArray checked = header.left(qsizetype(ownSize));
+    if (!old && checked.size() >= stateOffset + 4)
+        qToLittleEndian<quint32>(0, checked.data() + stateOffset);
+    if ((!old && !header.startsWith(QByteArrayView(magic, sizeof magic))) || header.size() < ownSize
+        || fastDigest(checked.constData(), ownSize - 8) != u64At(header, ownSize - 8) || state > 1) {
+        file.state = RollbackJournalFile::Damaged;
+        return file;
+    }
+    if (state != 1) {
+        file.state = RollbackJournalFile::Finished;
+        return file;
+    }
     contents.seed = u64At(header, stateOffset + 4);
-    // The records up to the first that is not whole or not of this journal.
-    qint64 at = headerSize;
-    while (at + recordHead + recordTail <= size) {
-        QByteArray recordHeader(recordHead, Qt::Uninitialized);
-        if (!readAllAt(fd, recordHeader.data(), recordHead, at))
+    if (!old) {
+        contents.machine = header.mid(stateOffset + 12, machineSize);
+        const QByteArray host = header.mid(stateOffset + 12 + machineSize, hostSize);
+        contents.host =
+            QString::fromUtf8(host.left(host.indexOf('\0') < 0 ? host.size() : host.indexOf('\0')));
+    }
+    const quint32 lastType = old ? TargetDone : Undoing;
+    file.state = old ? RollbackJournalFile::Old : RollbackJournalFile::Active;
+    // The records, up to the end or to one that is not whole: a stop while appending leaves the
+    // last ones torn. One that went bad before whole ones is damage.
+    qint64 at = ownSize;
+    while (at < size) {
+        const std::optional<std::pair<quint32, QByteArray>> record =
+            recordAt(fd, at, size, contents.seed, lastType);
+        if (!record) {
+            if (wholeRecordFrom(fd, at + 1, size, contents.seed, lastType))
+                file.state = RollbackJournalFile::Damaged;
             break;
-        const quint32 type = u32At(recordHeader, 0);
-        const quint64 length = u64At(recordHeader, 4);
-        if (type < Target || type > TargetDone || length > maxPayload
-            || qint64(length) > size - at - recordHead - recordTail)
-            break;
-        QByteArray payload(qsizetype(length), Qt::Uninitialized);
-        char check[8];
-        if (!readAllAt(fd, payload.data(), qint64(length), at + recordHead)
-            || !readAllAt(fd, check, sizeof check, at + recordHead + qint64(length)))
-            break;
-        if (qFromLittleEndian<quint64>(check)
-            != recordCheck(contents.seed, type, length, payload.constData()))
-            break;
-        at += recordHead + qint64(length) + recordTail;
+        }
+        const auto &[type, payload] = *record;
+        const qint64 next = at + recordHead + payload.size() + recordTail;
         if (type == Target) {
             constexpr qsizetype fixed = 7 * 8;
-            if (payload.size() <= fixed || payload.size() - fixed > qsizetype(maxPathLength))
-                break;
             RollbackJournalContents::Target target;
             target.device = u64At(payload, 0);
             target.inode = u64At(payload, 8);
@@ -426,33 +721,131 @@ std::optional<RollbackJournalContents> RollbackJournal::read(int fd, const QStri
             target.accessTime = {time_t(u64At(payload, 24)), long(u64At(payload, 32))};
             target.modifiedTime = {time_t(u64At(payload, 40)), long(u64At(payload, 48))};
             target.filePath = decodedFileName(payload.mid(fixed));
-            if (target.startSize < 0)
+            if (payload.size() <= fixed || payload.size() - fixed > qsizetype(maxPathLength)
+                || target.startSize < 0) {
+                file.state = RollbackJournalFile::Damaged;
                 break;
+            }
             contents.targets.append(target);
+            at = next;
             continue;
         }
-        // The undo records and the end of a target name it; the others belong to the last one.
+        // The records after a target are its own; those of an undo, an end, a write or a flush
+        // name theirs.
         qsizetype index = contents.targets.size() - 1;
-        if (type == UndoRound || type == UndoDone || type == TargetDone)
+        if (type == UndoRound || type == UndoDone || type == TargetDone || type == Written || type == Flushed
+            || type == SetAside || type == Undoing)
             index = qsizetype(u32At(payload, 0));
-        if (index < 0 || index >= contents.targets.size())
+        if (index < 0 || index >= contents.targets.size()) {
+            file.state = RollbackJournalFile::Damaged;
             break;
-        if (type == TargetDone)
+        }
+        if (type == TargetDone || type == SetAside)
             contents.targets[index].done = true;
         else
             contents.targets[index].entries.append({type, payload});
+        at = next;
     }
-    if (end)
-        *end = at;
-    return contents;
+    file.end = at;
+    return file;
 }
+
+namespace {
+
+// Keeps the journal under a name of its own that no recovery reads: renamed where nothing else
+// waits in it, else copied. Answers the name it is kept under, or nothing with the error.
+std::optional<QByteArray> setAsideJournal(int folderFd, const QByteArray &name, int journalFd, bool copy,
+                                          int *error)
+{
+    const QByteArray base = name.chopped(journalSuffix.size());
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QByteArray kept = base + (attempt > 1 ? '-' + QByteArray::number(attempt) : QByteArray())
+            + QByteArray(setAsideSuffix.data(), setAsideSuffix.size());
+        if (!copy) {
+            if (::renameat2(folderFd, name.constData(), folderFd, kept.constData(), RENAME_NOREPLACE) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                if (errno != EINVAL && errno != ENOSYS) {
+                    *error = errno;
+                    return std::nullopt;
+                }
+                // Without the flag, a name that is there is looked for first: the folder is private.
+                struct stat there { };
+                if (::fstatat(folderFd, kept.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+                    continue;
+                if (::renameat(folderFd, name.constData(), folderFd, kept.constData()) != 0) {
+                    *error = errno;
+                    return std::nullopt;
+                }
+            }
+        } else {
+            const int out = ::openat(folderFd, kept.constData(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (out < 0) {
+                if (errno == EEXIST)
+                    continue;
+                *error = errno;
+                return std::nullopt;
+            }
+            struct stat info { };
+            bool copied = ::fstat(journalFd, &info) == 0;
+            QByteArray chunk;
+            for (qint64 at = 0; copied && at < info.st_size;) {
+                const qint64 n = qMin<qint64>(info.st_size - at, 1024 * 1024);
+                chunk.resize(qsizetype(n));
+                copied =
+                    readAllAt(journalFd, chunk.data(), n, at) && writeAllAt(out, chunk.constData(), n, at);
+                at += n;
+            }
+            if (!copied || ::fdatasync(out) != 0) {
+                *error = errno;
+                ::close(out);
+                ::unlinkat(folderFd, kept.constData(), 0);
+                return std::nullopt;
+            }
+            ::close(out);
+        }
+        ::fsync(folderFd);
+        return kept;
+    }
+    *error = EEXIST;
+    return std::nullopt;
+}
+
+// A journal of another machine is only read, never locked, written or removed: that machine's
+// program may be writing it now (a share may keep locks apart per machine). One that holds a
+// write that stopped is named.
+void noteOtherMachine(int fd, const QString &path)
+{
+    const RollbackJournalFile read = RollbackJournal::read(fd, path);
+    if (read.state != RollbackJournalFile::Active || read.contents.targets.isEmpty())
+        return;
+    QStringList files;
+    for (const RollbackJournalContents::Target &target : read.contents.targets) {
+        if (!target.done)
+            files.append(native(target.filePath));
+    }
+    if (files.isEmpty())
+        return;
+    sayOnce(RollbackOtherMachineTextId, {native(path), files.join(QStringLiteral(", ")), read.contents.host});
+}
+
+void sayKeptAs(const RollbackJournalContents &contents, const QList<std::pair<int, quint32>> &targets,
+               const QString &keptAs)
+{
+    for (const auto &[index, reason] : targets)
+        Logger::warning(RollbackSetAsideTextId,
+                        {native(contents.targets.at(index).filePath), textForId(reason), native(keptAs)});
+}
+
+} // namespace
 
 int recoverRollbackJournals()
 {
     const QString where = RollbackJournal::folder();
     // A folder that is not the user's own is never read: its journals could name any file.
     int folderError = 0;
-    const FileDescriptor folder = openOwnFolder(where, &folderError);
+    const FileDescriptor folder = openJournalFolder(false, &folderError);
     if (!folder.isValid())
         return 0;
     const int folderFd = folder.get();
@@ -465,53 +858,115 @@ int recoverRollbackJournals()
                 ::close(listFd);
             return 0;
         }
+        ::rewinddir(dir);
         while (const dirent *entry = ::readdir(dir)) {
             const QByteArray name(entry->d_name);
+            // Journals being made, and those set aside, are not read.
             if (name.endsWith(journalSuffix.data()) && !name.startsWith('.'))
                 names.append(name);
         }
         ::closedir(dir);
     }
+    std::sort(names.begin(), names.end());
+    const QByteArray ownTag = machineTag(thisMachine().identity);
     int recovered = 0;
     for (const QByteArray &name : std::as_const(names)) {
-        const int fd = ::openat(folderFd, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        const QString path = withTrailingSlash(where) + decodedFileName(name);
+        QByteArray tag;
+        const NameKind kind = nameKind(name, &tag);
+        if (kind == NameKind::Foreign) {
+            sayOnce(RollbackNotJournalTextId, {native(path)});
             continue;
+        }
+        const bool ownMachine = kind == NameKind::Old || tag == ownTag;
+        FileDescriptor fd(::openat(folderFd, name.constData(),
+                                   (ownMachine ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info { };
+        if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid() || info.st_nlink != 1) {
+            // A link, a folder, another user's file, or one with another name too; one that went
+            // meanwhile is not there to name.
+            if (fd.isValid() || errno != ENOENT)
+                sayOnce(RollbackNotJournalTextId, {native(path)});
+            continue;
+        }
+        if (!ownMachine) {
+            noteOtherMachine(fd.get(), path);
+            continue;
+        }
+        // A journal of a program still running is left alone.
         struct flock lock { };
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
-        // A journal of a program still running, or not one of ours, is left alone.
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
-            || info.st_nlink != 1 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-            ::close(fd);
+        if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0)
+            continue;
+        RollbackJournalFile read = RollbackJournal::read(fd.get(), path);
+        RollbackJournalContents &contents = read.contents;
+        if (read.state == RollbackJournalFile::Active && contents.machine != thisMachine().identity) {
+            noteOtherMachine(fd.get(), path);
             continue;
         }
-        const QString path = withTrailingSlash(where) + decodedFileName(name);
-        qint64 end = 0;
-        const std::optional<RollbackJournalContents> contents = RollbackJournal::read(fd, path, &end);
-        if (!contents) {
-            // It holds no write that stopped part-way.
-            ::unlinkat(folderFd, name.constData(), 0);
-            ::close(fd);
+        if (read.state == RollbackJournalFile::Empty || read.state == RollbackJournalFile::Finished) {
+            // It holds no write that stopped part-way. One of the earlier version may belong to
+            // another machine: it is left.
+            if (kind == NameKind::Current && ::unlinkat(folderFd, name.constData(), 0) == 0)
+                ::fsync(folderFd);
+            continue;
+        }
+        if (read.state != RollbackJournalFile::Active) {
+            // Never written from: kept for whoever looks into it.
+            const quint32 reason = read.state == RollbackJournalFile::Old ? RollbackOldJournalTextId
+                                                                          : RollbackJournalDamagedTextId;
+            int error = 0;
+            const std::optional<QByteArray> kept = setAsideJournal(folderFd, name, fd.get(), false, &error);
+            const QString keptAs = kept ? withTrailingSlash(where) + decodedFileName(*kept) : QString();
+            QList<std::pair<int, quint32>> targets;
+            for (int i = 0; i < contents.targets.size(); ++i) {
+                if (!contents.targets.at(i).done)
+                    targets.append({i, reason});
+            }
+            if (!kept) {
+                for (const auto &[index, ignored] : std::as_const(targets))
+                    Logger::error(
+                        RollbackFailedTextId,
+                        {native(contents.targets.at(index).filePath), qt_error_string(error), native(path)});
+                if (targets.isEmpty())
+                    Logger::error(RollbackFailedTextId, {native(path), qt_error_string(error), native(path)});
+            } else if (targets.isEmpty()) {
+                Logger::warning(RollbackJournalUnreadableTextId,
+                                {native(path), textForId(reason), native(keptAs)});
+            } else {
+                sayKeptAs(contents, targets, keptAs);
+            }
             continue;
         }
         // The journal's descriptor goes with it; it is removed once it holds nothing more. The
         // files are put back last written first; each one done is noted, so that a journal kept
         // for one that failed puts back no other a second time.
+        const int journalFd = fd.release();
         RollbackJournal journal;
-        journal.resume(fd, *contents, end);
-        bool kept = false;
-        for (qsizetype i = contents->targets.size() - 1; i >= 0; --i) {
-            if (contents->targets.at(i).done)
+        journal.resume(journalFd, contents, read.end);
+        bool waiting = false;
+        QList<std::pair<int, quint32>> setAside;
+        for (qsizetype i = contents.targets.size() - 1; i >= 0; --i) {
+            if (contents.targets.at(i).done)
                 continue;
-            const IoStreamJournal::Recovery outcome = IoStreamJournal::recover(journal, *contents, int(i));
-            if (outcome == IoStreamJournal::Recovery::Kept) {
-                kept = true;
+            quint32 reason = 0;
+            switch (IoStreamJournal::recover(journal, contents, int(i), &reason)) {
+            case IoStreamJournal::Recovery::Kept:
+                waiting = true;
                 continue;
-            }
-            if (outcome == IoStreamJournal::Recovery::PutBack)
+            case IoStreamJournal::Recovery::Away:
+                waiting = true;
+                sayOnce(RollbackFileAwayTextId, {native(contents.targets.at(i).filePath), native(path)});
+                continue;
+            case IoStreamJournal::Recovery::SetAside:
+                setAside.append({int(i), reason});
+                continue;
+            case IoStreamJournal::Recovery::PutBack:
                 ++recovered;
+                break;
+            }
             QByteArray payload;
             RollbackJournal::putU32(payload, quint32(i));
             journal.append(RollbackJournal::TargetDone, payload);
@@ -521,7 +976,38 @@ int recoverRollbackJournals()
                 // Logged; the journal stays, and a later recovery finds the file as it is now.
             }
         }
-        if (kept)
+        if (!setAside.isEmpty()) {
+            // What the files changed since hold stays; the bytes the journal would have put back
+            // are kept apart. Where other files still wait for the journal, a copy keeps them.
+            int error = 0;
+            const std::optional<QByteArray> kept =
+                setAsideJournal(folderFd, name, journalFd, waiting, &error);
+            if (!kept) {
+                for (const auto &[index, reason] : std::as_const(setAside))
+                    Logger::error(
+                        RollbackFailedTextId,
+                        {native(contents.targets.at(index).filePath), qt_error_string(error), native(path)});
+                journal.abandon();
+                continue;
+            }
+            sayKeptAs(contents, setAside, withTrailingSlash(where) + decodedFileName(*kept));
+            if (!waiting) {
+                // Under its new name it holds what was set aside: it goes nowhere.
+                journal.abandon();
+                continue;
+            }
+            for (const auto &[index, reason] : std::as_const(setAside)) {
+                QByteArray payload;
+                RollbackJournal::putU32(payload, quint32(index));
+                journal.append(RollbackJournal::SetAside, payload);
+            }
+            try {
+                journal.sync();
+            } catch (const Exception &) {
+                // Logged; the next recovery keeps them apart again.
+            }
+        }
+        if (waiting)
             journal.abandon();
         else
             journal.end();

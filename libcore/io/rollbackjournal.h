@@ -13,16 +13,33 @@
 enum RollbackJournalTextId : quint32 {
     // [display name, journal folder, the system's reason]
     RollbackJournalUnavailableTextId = 3915571220u, // "%1 was not saved: ... none could be kept in %2: %3"
+    // [display name, journal folder, the system's reason]
+    RollbackJournalNotEndedTextId =
+        1130626034u,                   // "%1 was not saved: its roll-back journal in %2 could not ..."
     RolledBackTextId = 2730154862u,    // "%1 was put back as it was before a save that stopped ..."
     RolledForwardTextId = 4101726639u, // "%1 holds what a save that stopped had written in full ..."
     // [display name, reason, journal]
     RollbackFailedTextId =
         599412863u, // "%1 could not be put back ...: %2. Its roll-back journal %3 is kept ..."
-    // [display name, journal, one of the reasons below]
-    RollbackDroppedTextId = 3350128447u,
-    RollbackFileGoneTextId = 2218846115u,    // "the file is no longer there"
-    RollbackOtherFileTextId = 1838427013u,   // "another file has its name now"
-    RollbackFileChangedTextId = 3690182273u, // "the file was changed since"
+    // [display name, the system's reason, journal]
+    RollbackPutBackFailedTextId = 912192764u, // "%1 was not saved and could not be put back as it was: ..."
+    // [display name, one of the reasons below, the journal as it is kept now]
+    RollbackSetAsideTextId = 194323225u,
+    RollbackOtherFileTextId = 1838427013u,    // "another file has its name now"
+    RollbackFileChangedTextId = 3690182273u,  // "the file was changed since"
+    RollbackJournalDamagedTextId = 25931312u, // "its journal is damaged"
+    RollbackOldJournalTextId = 3368191856u,   // "its journal was written by an earlier version ..."
+    // [journal, one of the reasons above, the journal as it is kept now]
+    RollbackJournalUnreadableTextId = 3531761388u, // "the roll-back journal %1 names no file to put back ..."
+    // [display name, journal]
+    RollbackFileAwayTextId = 2405615595u, // "%1 is not there now: the roll-back journal %2 ... is kept ..."
+    // [journal, display names, the other machine's name]
+    RollbackOtherMachineTextId =
+        1290340832u, // "the roll-back journal %1 of a save of %2 ... another machine"
+    // [path]
+    RollbackNotJournalTextId = 493936914u, // "%1 in the roll-back journal folder is not a journal ..."
+    // [display name, the system's reason]
+    FileNotFlushedTextId = 307705244u, // "cannot flush %1 to disk: %2"
 };
 
 // A journal as read back: the files it names, each with its records in order.
@@ -36,12 +53,36 @@ struct RollbackJournalContents {
         timespec modifiedTime{};
         // Record types and payloads, undo records of the target included.
         QList<std::pair<quint32, QByteArray>> entries;
-        // Put back or dropped by an earlier recovery that could not finish the journal.
+        // Put back by an earlier recovery that could not finish the journal, or set aside.
         bool done = false;
     };
     QString journalPath;
     quint64 seed = 0;
+    // The machine the journal was made on: its identity and its name.
+    QByteArray machine;
+    QString host;
     QList<Target> targets;
+};
+
+// A journal file as read back.
+struct RollbackJournalFile {
+    enum State {
+        // Nothing in it was ever flushed (empty, or zeros only): it holds no write.
+        Empty,
+        // Its writes ended.
+        Finished,
+        // Writes that stopped part-way: what `contents` holds.
+        Active,
+        // Records that went bad before whole ones (a flipped bit, a cut), or a header that is no
+        // journal's: `contents` holds what came before the damage.
+        Damaged,
+        // Written by an earlier version of this program, which kept too little to check a file.
+        Old,
+    };
+    State state = Empty;
+    RollbackJournalContents contents;
+    // Where its last whole record ends.
+    qint64 end = 0;
 };
 
 // The record on disk of writes in place, kept like a database's roll-back journal: before the
@@ -51,11 +92,15 @@ struct RollbackJournalContents {
 // (recoverRollbackJournals). IoStreamJournal decides what goes in; this class keeps it.
 //
 // A journal is a header and records, each checked by a sum seeded with the header's own number,
-// so that records a longer journal left behind never count for the next. A Target record names
-// a file (its path, device and inode, size and times when the write began); the records after
-// it are that file's. Each thread writes its journals into one file of its own, made at its
-// first write in place and locked while the thread lives; once the writes are done and flushed,
-// its header is marked finished.
+// so that records a longer journal left behind never count for the next. The header names the
+// machine it was made on: a state folder shared between machines holds journals that only their
+// own machine may take. A Target record names a file (its path, device and inode, size and times
+// when the write began); the records after it are that file's. Besides what each write destroys,
+// the journal holds digests of what it writes and where the file stood at each flush of it, so
+// that a recovery writes only over a file in a state that the stopped write may have left.
+// Each thread writes its journals into one file of its own, made at its first write in place
+// and locked while the thread lives; once the writes are done and flushed, its header is marked
+// finished, and that mark is flushed too.
 class RollbackJournal
 {
 public:
@@ -80,9 +125,23 @@ public:
         UndoRound = 8,
         // Every step from this one on is undone: target, step.
         UndoDone = 9,
-        // The target is put back (or its journal dropped): target.
+        // The target is put back: target.
         TargetDone = 10,
+        // What a write that follows puts at [at, at + n): target, at, n, and a digest of each
+        // part of it between multiples of writtenPiece.
+        Written = 11,
+        // Every write of the target before this record is on the disk, which made the file this
+        // long: target, size, whether an undo wrote, modification time (seconds, nanoseconds).
+        Flushed = 12,
+        // The target was changed since; its records are kept in a copy of the journal and
+        // never used again: target.
+        SetAside = 13,
+        // An undo of the target's writes begins, before it writes: target.
+        Undoing = 14,
     };
+    // The parts whose digests a Written record holds: a write that a stop cuts short leaves
+    // whole pages written or not.
+    static constexpr qint64 writtenPiece = 4096;
 
     // The folder of the journals: "melotaxonic/journal" in $XDG_STATE_HOME (else ~/.local/state).
     static QString folder();
@@ -103,20 +162,28 @@ public:
     // removes it once it ends.
     void resume(int journalFd, const RollbackJournalContents &contents, qint64 end);
     bool active() const { return m_active; }
+    // The journal's file, once it is made.
+    QString path() const { return m_path; }
     // Appends a record, written with the next sync().
     void append(Record type, const QByteArray &payload);
+    // Appends a Written record of the n bytes that the target gets at `at`.
+    void appendWritten(int target, qint64 at, const char *data, qint64 n);
     bool hasPending() const { return !m_pending.isEmpty(); }
     // Puts the header and the records appended so far on the disk, or throws
     // RollbackJournalUnavailableTextId with the display name: nothing the journal does not hold
-    // may change the files yet.
+    // may change the files yet, and the journal holds no more (end() once the writes so far are
+    // undone, abandon() where they cannot be).
     void sync();
-    // The writes are done and the files flushed: the journal holds nothing any more.
+    // The writes are done and the files flushed: the journal holds nothing any more, and says so
+    // on the disk. Where that cannot be flushed, the journal is left for the next start as with
+    // abandon() (its files then go back as they were) and RollbackJournalNotEndedTextId thrown.
     void end();
     // Closes the journal's file, which goes when it holds nothing (as when the thread ends): for
     // a process that ends without running its threads' destructors.
     void release();
-    // Whether this thread's journal can be kept: its file is made now where there is none yet.
-    // A file that may be replaced is written anew instead where it cannot.
+    // Whether this thread's journal can be kept: its file is made now where there is none yet,
+    // with room taken for what a save keeps. A file that may be replaced is written anew instead
+    // where it cannot.
     bool canKeep();
     // The writes could not be undone: the journal is left as it is on disk, for the next start
     // to put the files back, and the next write of this thread goes to a new one.
@@ -127,15 +194,17 @@ public:
     // empty function takes it away.
     static void beforeJournalledChange();
     static void setBeforeJournalledChange(std::function<void()> hook);
+    // For tests: the journals of this process are made as if on another machine of this
+    // identity and name (an empty identity: this machine again).
+    static void setMachineForTests(const QByteArray &identity, const QString &host);
 
     static void putU32(QByteArray &out, quint32 value);
     static void putU64(QByteArray &out, quint64 value);
     static quint32 u32At(const QByteArray &in, qsizetype at);
     static quint64 u64At(const QByteArray &in, qsizetype at);
 
-    // Reads the journal open at fd; nothing when it holds no write in place (finished, or
-    // stopped before its header reached the disk). `end`: where its last whole record ends.
-    static std::optional<RollbackJournalContents> read(int fd, const QString &journalPath, qint64 *end);
+    // Reads the journal open at fd.
+    static RollbackJournalFile read(int fd, const QString &journalPath);
 
 private:
     [[noreturn]] void fail(int error);
@@ -147,6 +216,8 @@ private:
     // Whether the file goes when the journal ends (a thread's own, or one read back).
     bool m_removeWhenEnded = false;
     bool m_resumed = false;
+    // A sync failed after the header was on the disk: end() marks it finished.
+    bool m_failed = false;
     QString m_displayName;
     QByteArray m_headerBytes;
     quint64 m_seed = 0;
@@ -162,6 +233,9 @@ bool writeAllAt(int fd, const char *data, qint64 n, qint64 at);
 bool readAllAt(int fd, char *data, qint64 n, qint64 at);
 
 // Puts back every file that a write in place left part-way, from the journals in the folder that
-// no running program holds, and says so (RolledBackTextId, RolledForwardTextId; the failures and
-// the journals dropped are logged too). Answers how many files were put back or finished.
+// no running program holds, and says so (RolledBackTextId, RolledForwardTextId; the failures,
+// the journals set aside and those left for later are logged too). A file changed since the
+// stop, a journal that is damaged or of an earlier version is never written from: it is set
+// aside under a name of its own, never deleted. A journal whose file is not there, or of another
+// machine, is left, and said once per process. Answers how many files were put back or finished.
 int recoverRollbackJournals();

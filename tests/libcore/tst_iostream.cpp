@@ -1382,7 +1382,8 @@ private Q_SLOTS:
             << "r0-30 i10+60 w120=200" << 300 << true;
         QTest::newRow("replace at the end past the limit") << "p10:4=30 p90:10=400" << 300 << true;
         QTest::newRow("replace in parts past the limit") << "P0:100=150" << 300 << true;
-        QTest::newRow("reserve past the limit fails first") << "R500 w0=5" << 300 << true;
+        // The limit holds for the journal of the write in place too, a few hundred bytes.
+        QTest::newRow("reserve past the limit fails first") << "R500 w0=5" << 450 << true;
         QTest::newRow("shrink, then grow past the limit") << "s10 s400" << 300 << true;
     }
     void transaction()

@@ -20,6 +20,10 @@
 #include "libcore/io/savelock.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
+#include "libcore/text/texttable.h"
+#include "shared/support_mount.h"
+#include "shared/support_skip.h"
+#include "shared/support_testshare.h"
 
 namespace {
 
@@ -42,6 +46,22 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The file's modification time.
+timespec modifiedTime(const QString &path)
+{
+    struct stat info { };
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mtim;
+}
+
+// Puts the bytes back as they were, time included: what a recovery sees as the file untouched.
+bool putBack(const QString &path, const QByteArray &bytes, timespec modified)
+{
+    const timespec times[2] = {modified, modified};
+    return writeWhole(path, bytes)
+        && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 // One edit of a save: at `at`, `removed` bytes go and `inserted` bytes of the letter come.
@@ -123,6 +143,16 @@ QStringList journalsIn(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::Hidden);
 }
 
+// What a test does to a file after a stopped save.
+enum Change { Backup, BackupAndTitle, LongerBackup, LaterSave, Title };
+// What a test does to a journal.
+enum Damage { HeaderBit, MiddleBit, MiddleCut, TornEnd, Zeros, RecordStart };
+
+QStringList setAsideIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.set-aside")}, QDir::Files | QDir::Hidden);
+}
+
 } // namespace
 
 class TestRollbackJournal : public QObject
@@ -144,6 +174,9 @@ private Q_SLOTS:
     void cleanup()
     {
         RollbackJournal::setBeforeJournalledChange({});
+        // A journal this process made for a save of its own goes: the next test's children
+        // would write theirs into it.
+        RollbackJournal::ofThisThread().release();
         QDir(m_folder).removeRecursively();
     }
 
@@ -231,6 +264,7 @@ private Q_SLOTS:
             const QString journal = QDir(m_folder).filePath(journals.first());
             const QByteArray left = readWhole(journal);
             const QByteArray leftFile = readWhole(path);
+            const timespec leftTime = modifiedTime(path);
             // How many changes a whole recovery makes.
             const int undoChanges = runKilledAt(0, [] { recoverRollbackJournals(); });
             QVERIFY(undoChanges > 0);
@@ -238,7 +272,7 @@ private Q_SLOTS:
             for (int recoveryStop = 1; recoveryStop <= undoChanges; ++recoveryStop) {
                 QVERIFY(writeWhole(journal, left)
                         && ::chmod(QFile::encodeName(journal).constData(), 0600) == 0);
-                QVERIFY(writeWhole(path, leftFile));
+                QVERIFY(putBack(path, leftFile, leftTime));
                 QCOMPARE(runKilledAt(recoveryStop, [] { recoverRollbackJournals(); }), -1);
                 BufferedLogger log;
                 QCOMPARE(recoverRollbackJournals(), 1);
@@ -412,9 +446,9 @@ private Q_SLOTS:
         QCOMPARE(readWhole(path), original);
     }
 
-    // A journal whose file is gone, or has become another file, puts nothing back: it is
-    // dropped with a word, and the file is left alone.
-    void journalOfAnotherFileIsDropped()
+    // A journal whose file has become another file puts nothing back: the file is left alone,
+    // and the journal is kept under a name of its own, which the warning gives.
+    void journalOfAnotherFileIsSetAside()
     {
         const QList<Edit> edits{{100, 300, 1000, 'a'}};
         QTemporaryDir files(scratchFolder());
@@ -430,7 +464,390 @@ private Q_SLOTS:
         QCOMPARE(recoverRollbackJournals(), 0);
         QCOMPARE(readWhole(path), QByteArray("another file"));
         QVERIFY(journalsIn(m_folder).isEmpty());
-        QVERIFY(log.containsCode(RollbackDroppedTextId));
+        QCOMPARE(setAsideIn(m_folder).size(), 1);
+        const LogMessage said = log.lastErrorOrWarning();
+        QCOMPARE(said.code, quint32(RollbackSetAsideTextId));
+        QCOMPARE(said.arguments.value(1).toString(), textForId(RollbackOtherFileTextId));
+        QCOMPARE(said.arguments.value(2).toString(), QDir(m_folder).filePath(setAsideIn(m_folder).first()));
+    }
+
+    // A file changed after the stop, by another program or by a later save (the same file, as
+    // `cp backup.mp3 song.mp3` leaves it), is left as it is: not a byte of the journal goes
+    // over it, and the journal is kept apart under a name the warning gives, never used again.
+    void changedSinceStopIsLeftAsItIs_data()
+    {
+        QTest::addColumn<QList<Edit>>("edits");
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<int>("change");
+        const QList<Edit> grows{{100, 300, 1000, 'a'}};
+        const QList<Edit> inRoom{{100, 300, 300, 'a'}, {23000, 1000, 1000, 'b'}};
+        QTest::newRow("stopped before its first change; the backup, then another tagger's title")
+            << grows << 1 << int(BackupAndTitle);
+        QTest::newRow("stopped at its third change; the backup") << grows << 3 << int(Backup);
+        QTest::newRow("stopped at its third change; a longer backup") << grows << 3 << int(LongerBackup);
+        QTest::newRow("stopped at its third change; a later save") << grows << 3 << int(LaterSave);
+        QTest::newRow("in place, stopped at its write; another tagger's title") << inRoom << 2 << int(Title);
+        QTest::newRow("in place, written, stopped before the end; another tagger's title")
+            << inRoom << 3 << int(Title);
+    }
+
+    void changedSinceStopIsLeftAsItIs()
+    {
+        QFETCH(QList<Edit>, edits);
+        QFETCH(int, stopAt);
+        QFETCH(int, change);
+        QTemporaryDir files(scratchFolder());
+        const QString path = files.filePath(QStringLiteral("song.mp3"));
+        const QByteArray original = pattern(24000);
+        QVERIFY(writeWhole(path, original));
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(files.filePath(QStringLiteral("second name.mp3"))).constData())
+                == 0);
+        struct stat before { };
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+        QCOMPARE(runKilledAt(stopAt, [&] { save(path, edits, 4096); }), -1);
+
+        QByteArray changed = change == Title ? readWhole(path) : original;
+        if (change == BackupAndTitle || change == Title)
+            changed.replace(150, 20, QByteArray(20, 'T'));
+        if (change == LongerBackup)
+            changed += QByteArray(500, 'x');
+        QVERIFY(writeWhole(path, changed));
+        if (change == LaterSave) {
+            save(path, {{100, 300, 300, 'z'}}, 4096);
+            RollbackJournal::ofThisThread().release();
+            changed = edited(original, {{100, 300, 300, 'z'}});
+        }
+        struct stat after { };
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+
+        BufferedLogger log;
+        QCOMPARE(recoverRollbackJournals(), 0);
+        QCOMPARE(readWhole(path), changed);
+        QVERIFY(journalsIn(m_folder).isEmpty());
+        QCOMPARE(setAsideIn(m_folder).size(), 1);
+        const LogMessage said = log.lastErrorOrWarning();
+        QCOMPARE(said.code, quint32(RollbackSetAsideTextId));
+        QCOMPARE(said.arguments.value(0).toString(), path);
+        QCOMPARE(said.arguments.value(1).toString(), textForId(RollbackFileChangedTextId));
+        QCOMPARE(said.arguments.value(2).toString(), QDir(m_folder).filePath(setAsideIn(m_folder).first()));
+        // Set aside, it is never read again.
+        BufferedLogger again;
+        QCOMPARE(recoverRollbackJournals(), 0);
+        QVERIFY(again.messages().isEmpty());
+        QCOMPARE(readWhole(path), changed);
+    }
+
+    // A journal whose file is not there (its disk taken away) stays, and is said once per
+    // process; once the file is back, even on another device number with other inode numbers (a
+    // disk or a share mounted again), the journal puts it back.
+    void fileAwayAndBack()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        const QString path = share.path(QStringLiteral("song.flac"));
+        const QByteArray original = pattern(24000);
+        QVERIFY(writeWhole(path, original));
+        struct stat mounted { };
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &mounted) == 0);
+        // The file's only name, and bytes that stay where they stood: written in place.
+        const QList<Edit> edits{{100, 300, 300, 'a'}, {23000, 1000, 1000, 'b'}};
+        QCOMPARE(runKilledAt(3, [&] { save(path, edits, 4096); }), -1);
+        const QByteArray left = readWhole(path);
+        QVERIFY(left != original);
+        QCOMPARE(journalsIn(m_folder).size(), 1);
+        const QString journal = QDir(m_folder).filePath(journalsIn(m_folder).first());
+
+        QVERIFY(share.unmount());
+        for (int start = 0; start < 2; ++start) {
+            BufferedLogger log;
+            QCOMPARE(recoverRollbackJournals(), 0);
+            QCOMPARE(journalsIn(m_folder), QStringList{QFileInfo(journal).fileName()});
+            // Said at the first recovery of the process only.
+            QCOMPARE(log.containsCode(RollbackFileAwayTextId), start == 0);
+            if (start == 0)
+                QCOMPARE(log.lastWarning().arguments, QVariantList({path, journal}));
+        }
+        QVERIFY(share.remount());
+        struct stat back { };
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &back) == 0);
+        if (::geteuid() == 0)
+            QVERIFY(back.st_dev != mounted.st_dev);
+        QCOMPARE(readWhole(path), left);
+        BufferedLogger log;
+        QCOMPARE(recoverRollbackJournals(), 1);
+        QCOMPARE(readWhole(path), original);
+        QVERIFY(journalsIn(m_folder).isEmpty());
+        QVERIFY(log.containsCode(RolledBackTextId));
+    }
+
+    // A journal made on another machine (a home shared by two) is read only to be named, once
+    // per process: never applied, changed or removed here, whatever the locks of a share say;
+    // that machine puts the file back.
+    void journalOfAnotherMachine()
+    {
+        QTemporaryDir files(scratchFolder());
+        const QString path = files.filePath(QStringLiteral("song.flac"));
+        const QByteArray original = pattern(24000);
+        QVERIFY(writeWhole(path, original));
+        const QList<Edit> edits{{100, 300, 300, 'a'}, {23000, 1000, 1000, 'b'}};
+        const QByteArray other(16, '\x42');
+        const auto asOther = [&](const std::function<void()> &work) {
+            return [&, work] {
+                RollbackJournal::setMachineForTests(other, QStringLiteral("the other machine"));
+                work();
+            };
+        };
+        QCOMPARE(runKilledAt(3, asOther([&] { save(path, edits, 4096); })), -1);
+        const QByteArray left = readWhole(path);
+        QVERIFY(left != original);
+        const QStringList journals = journalsIn(m_folder);
+        QCOMPARE(journals.size(), 1);
+        const QString journal = QDir(m_folder).filePath(journals.first());
+        const QByteArray journalBytes = readWhole(journal);
+
+        for (int start = 0; start < 2; ++start) {
+            BufferedLogger log;
+            QCOMPARE(recoverRollbackJournals(), 0);
+            QCOMPARE(readWhole(path), left);
+            QCOMPARE(journalsIn(m_folder), journals);
+            QCOMPARE(readWhole(journal), journalBytes);
+            QCOMPARE(log.containsCode(RollbackOtherMachineTextId), start == 0);
+            if (start == 0) {
+                QCOMPARE(log.lastWarning().arguments,
+                         QVariantList({journal, path, QStringLiteral("the other machine")}));
+            }
+        }
+        QVERIFY(runKilledAt(0, asOther([] { recoverRollbackJournals(); })) > 0);
+        QCOMPARE(readWhole(path), original);
+        QVERIFY(journalsIn(m_folder).isEmpty());
+    }
+
+    // A journal damaged before its whole records (a flipped bit, bytes cut out, a header that
+    // does not check) is never applied: the file stays as the stop left it, and the journal is
+    // set aside and named. A torn end, as a stop while appending leaves, is a journal's normal
+    // end: it is applied.
+    void damagedJournal_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("a bit flipped in the header") << int(HeaderBit) << false;
+        QTest::newRow("a bit flipped in the middle") << int(MiddleBit) << false;
+        QTest::newRow("bytes cut out of the middle") << int(MiddleCut) << false;
+        QTest::newRow("its last record torn") << int(TornEnd) << true;
+        QTest::newRow("zeros behind its last record") << int(Zeros) << true;
+        QTest::newRow("the start of a record behind its last") << int(RecordStart) << true;
+    }
+
+    void damagedJournal()
+    {
+        QFETCH(int, damage);
+        QFETCH(bool, applied);
+        QTemporaryDir files(scratchFolder());
+        const QString path = files.filePath(QStringLiteral("song.flac"));
+        const QByteArray original = pattern(40000);
+        QVERIFY(writeWhole(path, original));
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(files.filePath(QStringLiteral("second name.flac"))).constData())
+                == 0);
+        // A shift of several blocks: many small records.
+        const QList<Edit> edits{{100, 300, 9000, 'a'}};
+        const int changes = runKilledAt(0, [&] { save(path, edits, 4096); });
+        QVERIFY(changes > 6);
+        QCOMPARE(recoverRollbackJournals(), 0);
+        QVERIFY(writeWhole(path, original));
+        QCOMPARE(runKilledAt(changes / 2, [&] { save(path, edits, 4096); }), -1);
+        const QByteArray left = readWhole(path);
+        const QString journal = QDir(m_folder).filePath(journalsIn(m_folder).value(0));
+        QByteArray bytes = readWhole(journal);
+        QVERIFY(bytes.size() > 600);
+        const qsizetype middle = bytes.size() / 2;
+        switch (damage) {
+        case HeaderBit:
+            bytes[13] = char(bytes.at(13) ^ 0x10);
+            break;
+        case MiddleBit:
+            bytes[middle] = char(bytes.at(middle) ^ 0x01);
+            break;
+        case MiddleCut:
+            bytes.remove(middle, 16);
+            break;
+        case TornEnd:
+            bytes.chop(5);
+            break;
+        case Zeros:
+            bytes += QByteArray(4096, '\0');
+            break;
+        case RecordStart:
+            RollbackJournal::putU32(bytes, RollbackJournal::Bytes);
+            RollbackJournal::putU64(bytes, 4000);
+            bytes += "partial";
+            break;
+        }
+        QVERIFY(writeWhole(journal, bytes));
+
+        BufferedLogger log;
+        QCOMPARE(recoverRollbackJournals(), applied ? 1 : 0);
+        QVERIFY(journalsIn(m_folder).isEmpty());
+        if (applied) {
+            QCOMPARE(readWhole(path), original);
+            QVERIFY(setAsideIn(m_folder).isEmpty());
+            return;
+        }
+        QCOMPARE(readWhole(path), left);
+        QCOMPARE(setAsideIn(m_folder).size(), 1);
+        const QString keptAs = QDir(m_folder).filePath(setAsideIn(m_folder).first());
+        QCOMPARE(readWhole(keptAs), bytes);
+        const LogMessage said = log.lastWarning();
+        if (damage == HeaderBit) {
+            QCOMPARE(said.code, quint32(RollbackJournalUnreadableTextId));
+            QCOMPARE(said.arguments,
+                     QVariantList({journal, textForId(RollbackJournalDamagedTextId), keptAs}));
+        } else {
+            QCOMPARE(said.code, quint32(RollbackSetAsideTextId));
+            QCOMPARE(said.arguments, QVariantList({path, textForId(RollbackJournalDamagedTextId), keptAs}));
+        }
+    }
+
+    // What in the journal folder does not read as a journal of this program is never deleted:
+    // a user's files, a link, a folder are left and named once; a file of a journal's name that
+    // holds no journal is set aside and named.
+    void filesThatAreNoJournals()
+    {
+        QVERIFY(QDir().mkpath(m_folder));
+        QTemporaryDir files(scratchFolder());
+        const QString target = files.filePath(QStringLiteral("target.txt"));
+        QVERIFY(writeWhole(target, "the link's target"));
+        const QStringList notes{QStringLiteral("notes.journal"), QStringLiteral("2026-12.journal")};
+        for (const QString &name : notes)
+            QVERIFY(writeWhole(QDir(m_folder).filePath(name), "a user's notes\n"));
+        const QString link = QDir(m_folder).filePath(QStringLiteral("link.journal"));
+        QVERIFY(QFile::link(target, link));
+        QVERIFY(QDir(m_folder).mkdir(QStringLiteral("folder.journal")));
+        const QString lookAlike = QDir(m_folder).filePath(QStringLiteral("123-00000000000000ab.journal"));
+        QVERIFY(writeWhole(lookAlike, "not what it looks like"));
+
+        BufferedLogger log;
+        QCOMPARE(recoverRollbackJournals(), 0);
+        for (const QString &name : notes)
+            QCOMPARE(readWhole(QDir(m_folder).filePath(name)), QByteArray("a user's notes\n"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readWhole(target), QByteArray("the link's target"));
+        QVERIFY(QFileInfo(QDir(m_folder).filePath(QStringLiteral("folder.journal"))).isDir());
+        QStringList named;
+        for (const LogMessage &message : log.messages()) {
+            if (message.code == RollbackNotJournalTextId)
+                named.append(QFileInfo(message.arguments.value(0).toString()).fileName());
+        }
+        named.sort();
+        QCOMPARE(named, QStringList({"2026-12.journal", "folder.journal", "link.journal", "notes.journal"}));
+        QVERIFY(!QFileInfo::exists(lookAlike));
+        QCOMPARE(setAsideIn(m_folder), QStringList{"123-00000000000000ab.set-aside"});
+        QVERIFY(log.containsCode(RollbackJournalUnreadableTextId));
+        BufferedLogger again;
+        QCOMPARE(recoverRollbackJournals(), 0);
+        QVERIFY(again.messages().isEmpty());
+    }
+
+    // The way to the journal folder follows the user's own links and the superuser's, never
+    // another user's: such a link (in a state folder within a folder that user may write) would
+    // lead a recovery into the user's other files.
+    void linkOnTheWayToTheFolder_data()
+    {
+        QTest::addColumn<bool>("ownLink");
+        QTest::newRow("the user's own link") << true;
+        QTest::newRow("another user's link") << false;
+    }
+
+    void linkOnTheWayToTheFolder()
+    {
+        QFETCH(bool, ownLink);
+        if (!ownLink && ::geteuid() != 0)
+            MELO_SKIP_TOOL("only the superuser can make a link of another user");
+        QTemporaryDir root(scratchFolder());
+        const QString state = root.filePath(QStringLiteral("state"));
+        const QString notes = root.filePath(QStringLiteral("notes"));
+        QVERIFY(QDir().mkpath(state) && QDir().mkpath(notes + QStringLiteral("/journal")));
+        QVERIFY(::chmod(QFile::encodeName(notes + QStringLiteral("/journal")).constData(), 0700) == 0);
+        const QString note = notes + QStringLiteral("/journal/2026-12.journal");
+        QVERIFY(writeWhole(note, "December\n"));
+        const QByteArray link = QFile::encodeName(state + QStringLiteral("/melotaxonic"));
+        QVERIFY(::symlink(QFile::encodeName(notes).constData(), link.constData()) == 0);
+        if (!ownLink)
+            QVERIFY(::lchown(link.constData(), 65534, 65534) == 0);
+        const QByteArray home = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+
+        BufferedLogger log;
+        QCOMPARE(recoverRollbackJournals(), 0);
+        QCOMPARE(readWhole(note), QByteArray("December\n"));
+        QCOMPARE(log.containsCode(RollbackNotJournalTextId), ownLink);
+        // A save in place keeps its journal there, or is refused.
+        const QString path = root.filePath(QStringLiteral("song.flac"));
+        const QByteArray original = pattern(20000);
+        QVERIFY(writeWhole(path, original));
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(root.filePath(QStringLiteral("second name.flac"))).constData())
+                == 0);
+        const QList<Edit> edits{{100, 300, 1000, 'a'}};
+        quint32 code = 0;
+        try {
+            save(path, edits, 4096);
+        } catch (const Exception &e) {
+            code = e.code;
+        }
+        RollbackJournal::ofThisThread().release();
+        QCOMPARE(code, ownLink ? 0u : quint32(RollbackJournalUnavailableTextId));
+        QCOMPARE(readWhole(path), ownLink ? edited(original, edits) : original);
+        QCOMPARE(readWhole(note), QByteArray("December\n"));
+    }
+
+    // A full disk of the state folder: a file that may be replaced is written anew, as where
+    // no journal can be kept at all; one that may not be is refused, and stays as it was.
+    void fullStateDisk()
+    {
+        if (::geteuid() != 0)
+            MELO_SKIP_TOOL("only the superuser can mount a small disk");
+        QTemporaryDir root(scratchFolder());
+        const std::unique_ptr<TestMount> disk =
+            TestMount::tmpfs(root.filePath(QStringLiteral("state")), "256k");
+        if (!disk->mounted())
+            MELO_SKIP_TOOL(disk->reason());
+        QVERIFY(fillUp(root.filePath(QStringLiteral("state/filler"))));
+        const QByteArray home = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(root.filePath(QStringLiteral("state"))));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+
+        const QByteArray original = pattern(20000);
+        const QList<Edit> inRoom{{100, 300, 300, 'a'}};
+        const QString only = root.filePath(QStringLiteral("only name.flac"));
+        QVERIFY(writeWhole(only, original));
+        struct stat before { };
+        QVERIFY(::stat(QFile::encodeName(only).constData(), &before) == 0);
+        save(only, inRoom, 4096);
+        QCOMPARE(readWhole(only), edited(original, inRoom));
+        struct stat after { };
+        QVERIFY(::stat(QFile::encodeName(only).constData(), &after) == 0);
+        QVERIFY(after.st_ino != before.st_ino);
+
+        const QString linked = root.filePath(QStringLiteral("linked.flac"));
+        QVERIFY(writeWhole(linked, original));
+        QVERIFY(::link(QFile::encodeName(linked).constData(),
+                       QFile::encodeName(root.filePath(QStringLiteral("second name.flac"))).constData())
+                == 0);
+        BufferedLogger log;
+        quint32 code = 0;
+        try {
+            save(linked, inRoom, 4096);
+        } catch (const Exception &e) {
+            code = e.code;
+        }
+        RollbackJournal::ofThisThread().release();
+        QCOMPARE(code, quint32(RollbackJournalUnavailableTextId));
+        QCOMPARE(readWhole(linked), original);
     }
 
     // Where no journal can be kept, a file that may be replaced and whose edits move nothing is

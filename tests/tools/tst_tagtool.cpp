@@ -21,6 +21,7 @@
 #include "shared/support_skip.h"
 #include "shared/support_httpserver.h"
 #include "shared/support_taggedalbum.h"
+#include "shared/support_testshare.h"
 
 #include <csignal>
 
@@ -1729,6 +1730,69 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
             QCOMPARE(title,
                      saved.contains(line.value("path").toString()) ? QJsonArray{"Stopped"} : QJsonArray());
         }
+    }
+
+    // A save whose flush of the file fails (a disk that answers EIO) saved nothing: the tool
+    // says why and exits 1, and the roll-back journal stays; the next run, the disk well again,
+    // puts the file back. So for a folder's save whose put-back fails the same way, and for a
+    // file grown in place (it has a second name) whose put-back cannot cut it back.
+    void failedFlushKeepsTheJournal_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("grows");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("write, its last flush fails") << false << false << "Cannot flush";
+        QTest::newRow("a folder's save, its flush and put-back fail") << true << false << "could not be put back";
+        QTest::newRow("write grown in place, its first flush and its cut back fail")
+            << false << true << "Cannot resize";
+    }
+    void failedFlushKeepsTheJournal()
+    {
+        QFETCH(bool, folder);
+        QFETCH(bool, grows);
+        QFETCH(QString, said);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QTemporaryDir state;
+        const QByteArray home = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        QVERIFY(QDir().mkpath(share.path(QStringLiteral("album"))));
+        const QString path = share.path(QStringLiteral("album/song.mp3"));
+        QVERIFY(QFile::copy(m_audio, path));
+        QCOMPARE(tagtool({"write", path, "--set", "Title=Before"}).exitCode, 0);
+        const QByteArray before = contents(path);
+
+        // The new title fits where the old one stood: written in place. A title past the
+        // padding moves the audio, in place where the file has a second name.
+        QString title = QStringLiteral("Title=New");
+        if (grows) {
+            QVERIFY(::link(QFile::encodeName(path).constData(),
+                           QFile::encodeName(share.path(QStringLiteral("album/second name.mp3"))).constData())
+                    == 0);
+            title += QString(4000, QLatin1Char('x'));
+            // The grow goes through, the cut back does not.
+            share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"), 1);
+            share.fail(QStringLiteral("EIO"), QStringLiteral("truncate"), QStringLiteral("/album/song.mp3"), 0, 1);
+        } else {
+            share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"));
+        }
+        const Run saved = folder
+            ? tagtool({"edit", share.path(QStringLiteral("album")), "--set", title, "--save"})
+            : tagtool({"write", path, "--set", title});
+        QCOMPARE(saved.exitCode, 1);
+        QVERIFY2((saved.out + saved.err).contains(said.toUtf8()), (saved.out + saved.err).constData());
+        QVERIFY2((saved.out + saved.err).contains("Input/output error"), (saved.out + saved.err).constData());
+        const QDir journals(state.filePath(QStringLiteral("melotaxonic/journal")));
+        QCOMPARE(journals.entryList({QStringLiteral("*.journal")}, QDir::Files).size(), 1);
+
+        share.clearFaults();
+        const Run read = tagtool({"read", path});
+        QCOMPARE(read.exitCode, 0);
+        QVERIFY2(read.err.contains("was put back as it was"), read.err.constData());
+        QCOMPARE(contents(path), before);
+        QVERIFY(journals.entryList({QStringLiteral("*.journal")}, QDir::Files).isEmpty());
     }
 
     // kill -9 or SIGTERM at any moment of a save in place of a FLAC and an MP3 that grow by a

@@ -152,6 +152,7 @@ private Q_SLOTS:
     void saveAudioFiles_folderExchangedForALink();
     void saveAudioFiles_waitsForAnotherSave_data();
     void saveAudioFiles_waitsForAnotherSave();
+    void saveAudioFiles_signalDuringReport();
 };
 
 void TestFileLoading::addAudioFiles_readsEachFileOnce_data()
@@ -2074,6 +2075,66 @@ void TestFileLoading::saveAudioFiles_waitsForAnotherSave()
     AudioFile saved(a);
     saved.readTags(0, true);
     QCOMPARE(itemText(saved.tag(0), TagItemType::Album), QStringLiteral("new album"));
+}
+
+// SIGTERM while the save's report is open, as the window shows it: the save is over, and the
+// signal ends the process when it comes, as it does without a save, instead of waiting to stop
+// the next save after one file per writer. The save runs in a process of its own.
+void TestFileLoading::saveAudioFiles_signalDuringReport()
+{
+    const QByteArray childFolder = qgetenv("MELO_REPORTED_SAVE_FOLDER");
+    if (!childFolder.isEmpty()) {
+        // The report as the program shows it: the log's dialog.
+        class ReportingWindow : public TestMainWindow
+        {
+        public:
+            void showLogMessages(BufferedLogger *logger) override { IAppMainWindow::showLogMessages(logger); }
+        };
+        ReportingWindow window;
+        QObject owner;
+        QList<AudioFile *> list;
+        const QDir folder(QFile::decodeName(childFolder));
+        for (const QString &name : folder.entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name)) {
+            list.append(new AudioFile(folder.filePath(name), &owner));
+            setTitle(list.last(), QStringLiteral("saved"));
+        }
+        StopSignals::install();
+        // Once the report is up, the signal; a user's Escape closes it where the signal did not
+        // end the process.
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&watch] {
+            QWidget *report = QApplication::activeModalWidget();
+            if (!report || !qobject_cast<LogMessageDialog *>(report))
+                return;
+            watch.stop();
+            ::kill(::getpid(), SIGTERM);
+            QTimer::singleShot(200, report, [report] { QTest::keyClick(report, Qt::Key_Escape); });
+        });
+        watch.start();
+        saveAudioFiles(list, true);
+        std::fprintf(stderr, "pending=%d\n", StopSignals::pending());
+        std::fflush(stderr);
+        _exit(3);
+    }
+
+    AudioFileFactory files;
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths.append(files.copyFixture(QStringLiteral("%1.mp3").arg(i)));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MELO_REPORTED_SAVE_FOLDER"), files.folder());
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\"; echo status=$? >&2"),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("saveAudioFiles_signalDuringReport")});
+    QVERIFY(child.waitForFinished(240000));
+    const QString said = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("status=%1").arg(128 + SIGTERM)), qPrintable(said));
+    for (const QString &path : std::as_const(paths))
+        QCOMPARE(titleOnDisk(path), QStringLiteral("saved"));
 }
 
 QTEST_MAIN(TestFileLoading)
