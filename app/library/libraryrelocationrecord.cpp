@@ -17,6 +17,7 @@
 #include "libcore/io/filedescriptor.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/rollbackjournal.h"
+#include "libcore/io/savelock.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/formatting.h"
@@ -78,10 +79,7 @@ FileDescriptor openOwnFolder(const QString &path, int *error)
 
 bool lock(int fd)
 {
-    struct flock lock { };
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return tryLockWholeFile(fd, true) == WholeFileLock::Taken;
 }
 
 bool isPlainRoot(const QString &path)

@@ -25,6 +25,7 @@
 #include "libcore/io/iostreamjournal.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/rollbackjournalcheck.h"
+#include "libcore/io/savelock.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/platform/userfolders.h"
@@ -494,10 +495,7 @@ void RollbackJournal::openFile()
             fail(error);
         };
         // Held while the thread lives: a recovery leaves alone what a running program writes.
-        struct flock lock { };
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
+        if (tryLockWholeFile(fd, true) != WholeFileLock::Taken)
             failWith(errno);
         // Room for what a save keeps, so that a full disk says so before any file is written.
         if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, reservedRoom) != 0
@@ -895,10 +893,7 @@ int recoverRollbackJournals()
             continue;
         }
         // A journal of a program still running is left alone.
-        struct flock lock { };
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0)
+        if (tryLockWholeFile(fd.get(), true) != WholeFileLock::Taken)
             continue;
         RollbackJournalFile read = RollbackJournal::read(fd.get(), path);
         RollbackJournalContents &contents = read.contents;
