@@ -1572,8 +1572,18 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         QCOMPARE(run.exitCode, 1);
         const QByteArray said = run.out + run.err;
         QVERIFY2(said.contains("is not a regular file"), said.constData());
-        if (!arguments.contains(QStringLiteral("write")))
-            QVERIFY2(run.out.contains("song.mp3"), said.constData());
+        if (arguments.contains(QStringLiteral("write")))
+            return;
+        // The other file is read (and saved) as if the pipe were not there.
+        QJsonObject song;
+        for (const QJsonObject &line : jsonLines(run.out)) {
+            if (line.value("path").toString() == file)
+                song = line;
+        }
+        QVERIFY2(!song.isEmpty(), said.constData());
+        QVERIFY2(!song.value("error").isString(), said.constData());
+        if (arguments.first() == u"edit")
+            QVERIFY(song.value("saved").toBool());
     }
 
     // The same cause gives the same exit status in every verb: a missing path, a folder where a
@@ -1667,12 +1677,43 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
                  run.err.constData());
     }
 
+    // --help, alone or among any verb's options, prints the usage and does nothing else; after
+    // "--" it is a name like any other.
+    void helpIsNoError_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("alone") << QStringList{"--help"};
+        QTest::newRow("read") << QStringList{"read", "--help"};
+        QTest::newRow("write, among edits") << QStringList{"write", "FILE", "--set", "Title=X", "--help"};
+        QTest::newRow("write, before a bad option") << QStringList{"write", "--help", "FILE", "--frobnicate"};
+        QTest::newRow("script") << QStringList{"script", "--help"};
+        QTest::newRow("edit") << QStringList{"edit", "FOLDER", "--set", "Title=X", "--save", "--help"};
+        QTest::newRow("identify") << QStringList{"identify", "--help", "FILE"};
+    }
     void helpIsNoError()
     {
-        const Run run = tagtool({"--help"});
+        QFETCH(QStringList, arguments);
+        const QString folder = m_dir.filePath(QStringLiteral("help"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/song.mp3";
+        if (!QFileInfo::exists(file))
+            QVERIFY(QFile::copy(m_audio, file));
+        const QByteArray before = contents(file);
+        arguments.replaceInStrings(QRegularExpression("^FILE$"), file);
+        arguments.replaceInStrings(QRegularExpression("^FOLDER$"), folder);
+        const Run run = tagtool(arguments);
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith("Usage: tagtool read"));
-        QVERIFY(run.err.isEmpty());
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        QCOMPARE(contents(file), before);
+    }
+
+    void helpAfterDoubleDashIsAName()
+    {
+        const Run run = tagtool({"read", "--", "--help"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.out.contains("--help"));
+        QVERIFY(!run.out.contains("Usage"));
     }
 
     // SIGTERM during `edit --save`: the files in hand are finished, no new file is left beside
