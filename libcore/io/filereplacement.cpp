@@ -996,9 +996,8 @@ void ReplacementBatch::makeRoomForFile()
 
 bool ReplacementBatch::writtenInPlace(const QString &path) const
 {
-    return std::any_of(m_pending.cbegin(), m_pending.cend(), [&path](const Pending &pending) {
-        return pending.fd < 0 && pending.path == path;
-    });
+    return std::any_of(m_pending.cbegin(), m_pending.cend(),
+                       [&path](const Pending &pending) { return pending.fd < 0 && pending.path == path; });
 }
 
 QList<std::pair<QString, Exception>> ReplacementBatch::commit(QHash<QString, FileState> *placed)

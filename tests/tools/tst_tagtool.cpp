@@ -1819,20 +1819,20 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         qsizetype mostBehind = 0;
         bool lineWhileSaving = false;
         bool sent = false;
-        const Ended ended = tagtoolWatched({"edit", folder, "--set", "Title=Seen", "--save"},
-                                           [&](const QByteArray &out) {
-                                               const QSet<QString> saved = savedIn(out);
-                                               mostBehind = std::max(mostBehind, (seenChanged - saved).size());
-                                               seenChanged = changedNow();
-                                               if (!saved.isEmpty() && seenChanged.size() < files)
-                                                   lineWhileSaving = true;
-                                               if (killAfter == 0 || sent || out.count('\n') < killAfter)
-                                                   return 0;
-                                               sent = true;
-                                               return int(SIGKILL);
-                                           });
-        QVERIFY2(mostBehind <= inHand, qPrintable(QStringLiteral("%1 files changed on disk before their lines")
-                                                      .arg(mostBehind)));
+        const Ended ended =
+            tagtoolWatched({"edit", folder, "--set", "Title=Seen", "--save"}, [&](const QByteArray &out) {
+                const QSet<QString> saved = savedIn(out);
+                mostBehind = std::max(mostBehind, (seenChanged - saved).size());
+                seenChanged = changedNow();
+                if (!saved.isEmpty() && seenChanged.size() < files)
+                    lineWhileSaving = true;
+                if (killAfter == 0 || sent || out.count('\n') < killAfter)
+                    return 0;
+                sent = true;
+                return int(SIGKILL);
+            });
+        QVERIFY2(mostBehind <= inHand,
+                 qPrintable(QStringLiteral("%1 files changed on disk before their lines").arg(mostBehind)));
         QVERIFY(lineWhileSaving);
         const QSet<QString> saved = savedIn(ended.out);
         if (killAfter == 0) {
