@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace interop {
 
 namespace {
@@ -160,6 +162,28 @@ QString audioMd5(const QString &path)
              &errors))
         return QStringLiteral("<failed> ") + QString::fromUtf8(errors);
     return QString::fromLatin1(out).trimmed();
+}
+
+QStringList audioMd5s(const QStringList &paths)
+{
+    QStringList arguments{"-v", "error"};
+    for (const QString &path : paths)
+        arguments << QStringLiteral("-i") << path;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        arguments << QStringLiteral("-map") << QStringLiteral("%1:a").arg(i) << QStringLiteral("-f")
+                  << QStringLiteral("md5") << QStringLiteral("-");
+    QByteArray out;
+    if (run(QStringLiteral("ffmpeg"), arguments, &out)) {
+        const QStringList lines = QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() == paths.size()
+            && std::all_of(lines.cbegin(), lines.cend(),
+                           [](const QString &line) { return line.startsWith(QLatin1String("MD5=")); }))
+            return lines;
+    }
+    QStringList each;
+    for (const QString &path : paths)
+        each.append(audioMd5(path));
+    return each;
 }
 
 QString pictureKey(const QByteArray &bytes)

@@ -21,6 +21,9 @@ bool hasMutagen();
 QByteArray fileBytes(const QString &path);
 // "MD5=..." of the decoded audio, or a text starting with "<failed>".
 QString audioMd5(const QString &path);
+// The same of each file, from one run of the decoder (whose start costs more than decoding a
+// short file); a file that fails is told by a run of its own.
+QStringList audioMd5s(const QStringList &paths);
 // The picture tag of encoded bytes as both sides print it: "picture:" and the MD5 in hex.
 QString pictureKey(const QByteArray &bytes);
 

@@ -917,8 +917,12 @@ private Q_SLOTS:
             QVERIFY2(run(full.first(), full.mid(1), nullptr, &errors),
                      qPrintable(full.first() + QStringLiteral(" failed: ") + QString::fromUtf8(errors)));
         }
-        const QString md5 = audioMd5(path);
-        QVERIFY2(md5.startsWith(QLatin1String("MD5=")), qPrintable(md5));
+        // The file as the tool made it, decoded with ours at the end by one run of the decoder.
+        const QString made = m_dir.filePath(
+            QStringLiteral("files/%1-made.%2")
+                .arg(QString::fromLatin1(row.name).replace(' ', '-'), QString::fromLatin1(row.suffix)));
+        QFile::remove(made);
+        QVERIFY(QFile::copy(path, made));
 
         // The tool's tags, read by us.
         QStringList problems;
@@ -998,7 +1002,10 @@ private Q_SLOTS:
         }
 
         // The audio is untouched, and a save without a change is a no-op.
-        const QString md5After = audioMd5(path);
+        const QStringList md5s = audioMd5s({made, path});
+        const QString &md5 = md5s.at(0);
+        QVERIFY2(md5.startsWith(QLatin1String("MD5=")), qPrintable(md5));
+        const QString &md5After = md5s.at(1);
         if (md5After != md5)
             problems.append(QStringLiteral("audio changed: %1 -> %2").arg(md5, md5After));
         const QByteArray saved = fileBytes(path);
