@@ -424,12 +424,14 @@ void AudioFileWriterThread::run()
                 return true;
             });
             copy->writeTags(0);
-            const QString path = ReplacementBatch::pathOf(copy->filePath());
+            if (observer) {
+                const QString path = ReplacementBatch::pathOf(copy->filePath());
+                waiting.insert(path, file);
+                // Written in place under its own journal: saved for good already.
+                if (replacements.writtenInPlace(path))
+                    tellSaved(file);
+            }
             written.emplace_back(file, std::move(copy));
-            waiting.insert(path, file);
-            // Written in place under its own journal: saved for good already.
-            if (replacements.writtenInPlace(path))
-                tellSaved(file);
         } catch (const Exception &e) {
             keepRenewedState(file, copy.get());
             if (e.code == FileReplacementCanceledTextId) {

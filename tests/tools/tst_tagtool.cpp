@@ -1762,23 +1762,36 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
 
     // `edit --save` writes each file's line as the file is saved: a reader of the output sees
     // every file that changed on disk but the one each writer may have in hand, while the save
-    // runs and after a kill -9; no line says a file was saved that was not.
+    // runs and after a kill -9; no line says a file was saved that was not. Files with a second
+    // name are written in place, each under its journal, which the next run puts back after a
+    // kill.
     void editLinesComeAsFilesAreSaved_data()
     {
         QTest::addColumn<int>("killAfter"); // lines; 0: the run goes to its end
-        QTest::newRow("read while it saves") << 0;
-        QTest::newRow("kill -9") << 1;
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<int>("files");
+        QTest::newRow("read while it saves") << 0 << false << 300;
+        QTest::newRow("kill -9") << 1 << false << 300;
+        QTest::newRow("read while it saves in place") << 0 << true << 60;
+        QTest::newRow("kill -9, in place") << 1 << true << 60;
     }
     void editLinesComeAsFilesAreSaved()
     {
         QFETCH(int, killAfter);
-        const QString folder = m_dir.filePath(QStringLiteral("lines-%1").arg(killAfter));
-        QVERIFY(QDir().mkpath(folder));
-        constexpr int files = 300;
+        QFETCH(bool, inPlace);
+        QFETCH(int, files);
+        const QString folder = m_dir.filePath(QStringLiteral("lines-%1-%2").arg(killAfter).arg(inPlace));
+        const QString links = folder + QStringLiteral("-links");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(links));
         QStringList paths;
         for (int i = 0; i < files; ++i) {
-            paths.append(folder + QStringLiteral("/%1.mp3").arg(i, 3, 10, QLatin1Char('0')));
+            const QString name = QStringLiteral("/%1.mp3").arg(i, 3, 10, QLatin1Char('0'));
+            paths.append(folder + name);
             QVERIFY(QFile::copy(m_audio, paths.last()));
+            if (inPlace)
+                QVERIFY(::link(QFile::encodeName(paths.last()).constData(),
+                               QFile::encodeName(links + name).constData())
+                        == 0);
         }
         // A file is changed once its path holds another file, or the same one written.
         const auto identity = [](const QString &path) {
@@ -1835,6 +1848,11 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
                  qPrintable(QStringLiteral("%1 files changed on disk before their lines").arg(mostBehind)));
         QVERIFY(lineWhileSaving);
         const QSet<QString> saved = savedIn(ended.out);
+        // Written in place: each name still shows the one file.
+        for (const QString &path : std::as_const(paths)) {
+            if (inPlace)
+                QCOMPARE(contents(path), contents(links + path.mid(folder.size())));
+        }
         if (killAfter == 0) {
             QVERIFY2(ended.exitCode == 0, ended.err.constData());
             QCOMPARE(saved.size(), files);
