@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QScopedPointer>
 
 #include <algorithm>
@@ -301,6 +302,22 @@ void AudioFileWriterThread::run()
     };
     // The number of values of each type set in each file written, before the writing.
     QHash<AudioFile *, QHash<int, int>> setCounts;
+    // The observer learns of each file the moment it holds its new content, not once its batch
+    // is done and read back: whoever reads its reports while the save runs, or after a kill,
+    // sees each file that changed.
+    QHash<QString, AudioFile *> waiting; // the files written, by their path as the batch gives it
+    QSet<AudioFile *> told;
+    const auto tellSaved = [&](AudioFile *file) {
+        if (observer && !told.contains(file)) {
+            told.insert(file);
+            observer->settled(file, true);
+        }
+    };
+    if (observer)
+        replacements.setPlaced([&](const QString &path) {
+            if (AudioFile *file = waiting.value(path))
+                tellSaved(file);
+        });
     const auto finishWritten = [&] {
         QHash<QString, quint32> failed; // the failure's code
         QHash<QString, FileState> placed;
@@ -335,10 +352,10 @@ void AudioFileWriterThread::run()
             handOver(copy.get());
             writtenCopies.insert(file, copy.release());
             savedAudioFiles.append(file);
-            if (observer)
-                observer->settled(file, true);
+            tellSaved(file);
         }
         written.clear();
+        waiting.clear();
         setCounts.clear();
         loadedStates.clear();
     };
@@ -409,6 +426,13 @@ void AudioFileWriterThread::run()
                 return true;
             });
             copy->writeTags(0);
+            if (observer) {
+                const QString path = ReplacementBatch::pathOf(copy->filePath());
+                waiting.insert(path, file);
+                // Written in place under its own journal: saved for good already.
+                if (replacements.writtenInPlace(path))
+                    tellSaved(file);
+            }
             written.emplace_back(file, std::move(copy));
         } catch (const Exception &e) {
             keepRenewedState(file, copy.get());

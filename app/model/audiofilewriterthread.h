@@ -50,7 +50,8 @@ class SaveObserver
 {
 public:
     virtual ~SaveObserver() = default;
-    // In the writer's thread: the file is saved (its new content in place) or failed.
+    // In the writer's thread: the file is saved (told the moment its new content is in place for
+    // good, before it is read back) or failed.
     virtual void settled(AudioFile *file, bool saved) = 0;
     // In the thread of the save, once the writers stopped; the process ends right after.
     virtual void stopped(const QList<AudioFile *> &saved, const QList<AudioFile *> &notSaved, int signal) = 0;

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -1039,6 +1040,12 @@ void ReplacementBatch::makeRoomForFile()
         commitPending();
 }
 
+bool ReplacementBatch::writtenInPlace(const QString &path) const
+{
+    return std::any_of(m_pending.cbegin(), m_pending.cend(),
+                       [&path](const Pending &pending) { return pending.fd < 0 && pending.path == path; });
+}
+
 QList<std::pair<QString, Exception>> ReplacementBatch::commit(QHash<QString, FileState> *placed)
 {
     commitPending();
@@ -1272,6 +1279,13 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
                 {file.entry->path, same ? e : Exception(RollbackJournalNotEndedTextId, arguments)});
         }
     }
+    // Saved for good only now: a stop before the journal's end puts every file back.
+    if (m_placedNow) {
+        for (const Going *file : writtenFiles) {
+            if (file->error == 0)
+                m_placedNow(file->entry->path);
+        }
+    }
 }
 
 void ReplacementBatch::commitPending()
@@ -1362,6 +1376,8 @@ void ReplacementBatch::commitPending()
             // The rename and the mark's removal changed the file's change time: its state is
             // the one it has in place.
             m_placed.insert(entry.path, fileStateOf(entry.fd).value_or(entry.state));
+            if (m_placedNow)
+                m_placedNow(entry.path);
             reportNotGiven(entry.displayName, entry.attributesNotKept, entry.groupNotKept, entry.oldGroup);
             continue;
         }

@@ -216,6 +216,14 @@ public:
     static void setAfterRename(std::function<void(const QString &)> hook);
     // The files waiting for commit().
     qsizetype size() const { return qsizetype(m_pending.size()); }
+    // Runs with a file's path (as pathOf gives it) as soon as the file holds its new content for
+    // good, whatever stops the program after: its new file renamed over the old one, or its
+    // writes in place done and their journal ended. So whoever reports each saved file learns
+    // of it then, not once the whole batch is done.
+    void setPlaced(std::function<void(const QString &)> placed) { m_placedNow = std::move(placed); }
+    // Whether the file of that path (as pathOf gives it) was written in place by its own
+    // journalled write and waits only to be looked at again: it holds its new content for good.
+    bool writtenInPlace(const QString &path) const;
     // Takes over the writes in place of a file that moves no byte, and its new size; the
     // batch's own descriptor of the file comes with them. The file stays as it is until
     // commit(), which keeps what the writes of all such files destroy in one roll-back journal,
@@ -280,6 +288,7 @@ private:
     QHash<quint64, QSet<FileIdentity>> m_mountedFiles;
     QList<std::pair<QString, Exception>> m_failures;
     QHash<QString, FileState> m_placed;
+    std::function<void(const QString &)> m_placedNow;
     ReplacementBatch *m_outer = nullptr;
     // The process's limit of open files as the batch began (-1: none); asked once, not per file.
     qint64 m_descriptorLimit = -1;

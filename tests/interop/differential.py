@@ -1363,9 +1363,14 @@ def main():
     audio = os.path.join(work, 'audio')
     shutil.rmtree(audio, ignore_errors=True)
     os.makedirs(audio)
+    # Made once for every run that shares the work folder, as the base files are.
     source = os.path.join(work, 'tone.wav')
-    subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=440:duration=0.2',
-                    '-ac', '2', '-ar', '44100', '-fflags', '+bitexact', '-map_metadata', '-1', source], check=True)
+    if not os.path.exists(source):
+        subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=440:duration=0.2',
+                        '-ac', '2', '-ar', '44100', '-fflags', '+bitexact', '-map_metadata', '-1', '-f', 'wav',
+                        source + '.part'],
+                       check=True)
+        os.replace(source + '.part', source)
 
     files = []  # (format, family, path, before view)
     for fmt in [f for f in args.formats.split(',') if f]:

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace interop {
 
 namespace {
@@ -114,7 +116,7 @@ const QStringList kid3Fields{QStringLiteral("title"), QStringLiteral("artist"), 
                              QStringLiteral("track")};
 
 // kid3-cli with an empty home of its own for the whole test run.
-bool runKid3(const QStringList &commands, const QString &path, QByteArray *out, QByteArray *errors)
+bool runKid3(const QStringList &commands, const QStringList &paths, QByteArray *out, QByteArray *errors)
 {
     static QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -123,7 +125,7 @@ bool runKid3(const QStringList &commands, const QString &path, QByteArray *out, 
     QStringList arguments;
     for (const QString &command : commands)
         arguments << QStringLiteral("-c") << command;
-    return runIn(environment, QStringLiteral("kid3-cli"), arguments + QStringList{path}, out, errors);
+    return runIn(environment, QStringLiteral("kid3-cli"), arguments + paths, out, errors);
 }
 
 } // namespace
@@ -160,6 +162,28 @@ QString audioMd5(const QString &path)
              &errors))
         return QStringLiteral("<failed> ") + QString::fromUtf8(errors);
     return QString::fromLatin1(out).trimmed();
+}
+
+QStringList audioMd5s(const QStringList &paths)
+{
+    QStringList arguments{"-v", "error"};
+    for (const QString &path : paths)
+        arguments << QStringLiteral("-i") << path;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        arguments << QStringLiteral("-map") << QStringLiteral("%1:a").arg(i) << QStringLiteral("-f")
+                  << QStringLiteral("md5") << QStringLiteral("-");
+    QByteArray out;
+    if (run(QStringLiteral("ffmpeg"), arguments, &out)) {
+        const QStringList lines = QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() == paths.size()
+            && std::all_of(lines.cbegin(), lines.cend(),
+                           [](const QString &line) { return line.startsWith(QLatin1String("MD5=")); }))
+            return lines;
+    }
+    QStringList each;
+    for (const QString &path : paths)
+        each.append(audioMd5(path));
+    return each;
 }
 
 QString pictureKey(const QByteArray &bytes)
@@ -232,15 +256,32 @@ bool hasKid3()
     return hasTool(QStringLiteral("kid3-cli"));
 }
 
-QMap<QString, QString> kid3Tags(const QString &path, const QString &tag)
+namespace {
+QStringList kid3GetCommands(const QString &tag)
 {
     QStringList commands;
     for (const QString &field : kid3Fields)
         commands.append(QStringLiteral("get %1 %2").arg(field, tag));
-    QByteArray out;
-    QByteArray errors;
-    if (!runKid3(commands, path, &out, &errors))
-        return {{QStringLiteral("<failed>"), QString::fromUtf8(errors)}};
+    return commands;
+}
+
+// kid3-cli's own quoting: single quotes, a quote inside escaped with a backslash.
+QString kid3Quoted(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return u'\'' + text + u'\'';
+}
+
+QStringList kid3SetCommands(const QString &tag, const QMap<QString, QString> &values)
+{
+    QStringList commands;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        commands.append(QStringLiteral("set %1 %2 %3").arg(it.key(), kid3Quoted(it.value()), tag));
+    return commands;
+}
+
+QMap<QString, QString> kid3Parsed(const QByteArray &out)
+{
     // One line per field while the tag exists, none at all when it does not.
     QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
     if (lines.last().isEmpty())
@@ -256,20 +297,41 @@ QMap<QString, QString> kid3Tags(const QString &path, const QString &tag)
     }
     return result;
 }
+} // namespace
+
+QMap<QString, QString> kid3Tags(const QString &path, const QString &tag)
+{
+    QByteArray out;
+    QByteArray errors;
+    if (!runKid3(kid3GetCommands(tag), {path}, &out, &errors))
+        return {{QStringLiteral("<failed>"), QString::fromUtf8(errors)}};
+    return kid3Parsed(out);
+}
+
+QMap<QString, QString> kid3TagsThenWrite(const QString &path, const QString &tag, const QString &other,
+                                         const QMap<QString, QString> &values, bool *written, QString *errors)
+{
+    const QStringList commands =
+        QStringList{QStringLiteral("select none"), QStringLiteral("select ") + kid3Quoted(path)}
+        + kid3GetCommands(tag)
+        + QStringList{QStringLiteral("select none"), QStringLiteral("select ") + kid3Quoted(other)}
+        + kid3SetCommands(tag, values);
+    QByteArray out;
+    if (runKid3(commands, {path, other}, &out, nullptr)) {
+        *written = true;
+        return kid3Parsed(out);
+    }
+    // Each alone, so that each failure is told as it is.
+    const QMap<QString, QString> shown = kid3Tags(path, tag);
+    *written = kid3Write(other, tag, values, errors);
+    return shown;
+}
 
 bool kid3Write(const QString &path, const QString &tag, const QMap<QString, QString> &values, QString *errors)
 {
-    QStringList commands;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        // kid3-cli's own quoting: single quotes, a quote inside escaped with a backslash.
-        QString value = it.value();
-        value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('\''), QStringLiteral("\\'"));
-        commands.append(QStringLiteral("set %1 '%2' %3").arg(it.key(), value, tag));
-    }
     QByteArray out;
     QByteArray err;
-    if (runKid3(commands, path, &out, &err))
+    if (runKid3(kid3SetCommands(tag, values), {path}, &out, &err))
         return true;
     if (errors)
         *errors = QString::fromUtf8(out + err);

@@ -21,6 +21,9 @@ bool hasMutagen();
 QByteArray fileBytes(const QString &path);
 // "MD5=..." of the decoded audio, or a text starting with "<failed>".
 QString audioMd5(const QString &path);
+// The same of each file, from one run of the decoder (whose start costs more than decoding a
+// short file); a file that fails is told by a run of its own.
+QStringList audioMd5s(const QStringList &paths);
 // The picture tag of encoded bytes as both sides print it: "picture:" and the MD5 in hex.
 QString pictureKey(const QByteArray &bytes);
 
@@ -53,5 +56,11 @@ QMap<QString, QString> kid3Tags(const QString &path, const QString &tag);
 // Sets the fields under those names in the tag and saves; false with the error in errors.
 bool kid3Write(const QString &path, const QString &tag, const QMap<QString, QString> &values,
                QString *errors);
+// kid3Tags of the file, then kid3Write of the values into `other` (written says whether that
+// went through), in one run of kid3-cli, whose start costs more than the work; where that run
+// fails, each in a run of its own, so that each failure is told as it is.
+QMap<QString, QString> kid3TagsThenWrite(const QString &path, const QString &tag, const QString &other,
+                                         const QMap<QString, QString> &values, bool *written,
+                                         QString *errors);
 
 } // namespace interop

@@ -37,12 +37,37 @@ class TestDifferential : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_home;
+    // What every row shares, made once: the tone, the files each encoder makes of it, and the
+    // work folder of the differential runs (which keep the tone and their base files there).
+    QTemporaryDir m_shared;
+
+    // The tone encoded by the encoder, once per run; empty when that failed.
+    QString encoded(const QString &encoder, const QString &suffix)
+    {
+        const QString tone = m_shared.filePath(QStringLiteral("tone.wav"));
+        if (!QFileInfo::exists(tone)
+            && !run("ffmpeg",
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-ac", "2", "-fflags",
+                     "+bitexact", "-map_metadata", "-1", tone}))
+            return {};
+        const QString path = m_shared.filePath(QStringLiteral("%1.%2").arg(encoder, suffix));
+        if (QFileInfo::exists(path))
+            return path;
+        QStringList command{"-v", "error", "-i", tone, "-map_metadata", "-1", "-c:a", "aac", path};
+        if (encoder == u"lame")
+            command = {"--quiet", tone, path};
+        else if (encoder == u"wavpack")
+            command = {"-q", tone, "-o", path};
+        else if (encoder == u"flac")
+            command = {"--silent", "-o", path, tone};
+        return run(encoder, command) ? path : QString();
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         // tagtool saves with the default settings, never with a user's.
-        QVERIFY(m_home.isValid());
+        QVERIFY(m_home.isValid() && m_shared.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral(".config")).toLocal8Bit());
     }
@@ -100,20 +125,11 @@ private Q_SLOTS:
             MELO_SKIP_TOOL(QStringLiteral("python3-mutagen is not installed (scripts/setup installs it)"));
         QTemporaryDir work;
         QVERIFY(work.isValid());
-        const QString tone = work.filePath(QStringLiteral("tone.wav"));
-        QVERIFY(run("ffmpeg",
-                    {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-ac", "2", "-fflags",
-                     "+bitexact", "-map_metadata", "-1", tone}));
         QVERIFY(QDir(work.path()).mkdir(QStringLiteral("audio")));
         const QString path = work.filePath(QStringLiteral("audio/file.") + suffix);
-        QStringList command{"-v", "error", "-i", tone, "-map_metadata", "-1", "-c:a", "aac", path};
-        if (encoder == u"lame")
-            command = {"--quiet", tone, path};
-        else if (encoder == u"wavpack")
-            command = {"-q", tone, "-o", path};
-        else if (encoder == u"flac")
-            command = {"--silent", "-o", path, tone};
-        QVERIFY(run(encoder, command));
+        const QString made = encoded(encoder, suffix);
+        QVERIFY(!made.isEmpty());
+        QVERIFY(QFile::copy(made, path));
         QByteArray errors;
         QVERIFY2(run(python, {"-c", QString::fromLatin1(prologue) + script, path}, nullptr, &errors),
                  errors.constData());
@@ -128,43 +144,40 @@ private Q_SLOTS:
         QCOMPARE(tags.value(key), values);
     }
 
-    // Each row a run of differential.py over its files.
+    // Each row a run of differential.py over its files. Each run starts tagtool five times and
+    // reads every file thrice: rows of a few files each stay short on a busy machine.
     void keptThroughSaves_data()
     {
         QTest::addColumn<QStringList>("tools");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("every kind mutagen writes, at random")
-            << QStringList{"ffmpeg", "lame", "flac", "oggenc", "opusenc", "wavpack"}
-            << QStringList{"--seed", "78", "--count", "2"} << " 20 files,";
+        // Every kind goes into one of each format's files at least.
+        const QStringList random{"--seed", "78", "--count", "2", "--formats"};
+        QTest::newRow("every kind mutagen writes, at random: ID3 in MP3, WAV and AIFF")
+            << QStringList{"ffmpeg", "lame"} << random + QStringList{"id3v24-mp3,id3v23-mp3,id3-wav,id3-aiff"}
+            << " 8 files,";
+        QTest::newRow("every kind mutagen writes, at random: FLAC, Ogg, Opus, MP4, APE, ASF")
+            << QStringList{"ffmpeg", "flac", "oggenc", "opusenc", "wavpack"}
+            << random + QStringList{"vorbis-flac,vorbis-ogg,vorbis-opus,mp4,ape-wv,asf-wma"} << " 12 files,";
         // Files of the taggers, encoders and converters collections come from, with names
         // holding "/", "&", ";" and "feat.", numbers with leading zeros, dates with a time zone,
         // a language of no table, AIFF comments in both of their chunks and a picture no reader
         // here decodes.
-        // Two runs of half the writers each: one of all of them outlasts the wait on a busy machine.
         const QStringList otherTools{"ffmpeg", "lame",     "flac", "opusenc", "eyeD3",
                                      "id3v2",  "kid3-cli", "sox",  "wavpack"};
-        QTest::newRow("other writers, values of real collections: MP3 taggers, ffmpeg")
-            << otherTools
-            << QStringList{"--seed",
-                           "1",
-                           "--formats",
-                           "",
-                           "--writers",
-                           "eyed3-v23,eyed3-v24,id3v2-cli,lame-tags,kid3-mp3,kid3-m4a,kid3-flac,ffmpeg-v23,"
-                           "ffmpeg-v24,ffmpeg-m4a,ffmpeg-ogg,ffmpeg-opus"}
-            << " 12 files, 0 with differences";
-        QTest::newRow("other writers, values of real collections: ffmpeg, encoders, converters")
-            << otherTools
-            << QStringList{"--seed",
-                           "1",
-                           "--formats",
-                           "",
-                           "--writers",
-                           "ffmpeg-flac,ffmpeg-wav,ffmpeg-aiff,ffmpeg-wma,ffmpeg-wv,opusenc,flac-ogg,flac-"
-                           "picture,"
-                           "sox-ogg,sox-flac,sox-aiff,aiff-comments"}
-            << " 12 files, 0 with differences";
+        const auto writers = [&](const char *name, const QString &list) {
+            QTest::newRow(name) << otherTools
+                                << QStringList{"--seed", "1", "--formats", "", "--writers", list}
+                                << QStringLiteral(" %1 files, 0 with differences").arg(list.count(u',') + 1);
+        };
+        writers("other writers, values of real collections: MP3 taggers",
+                "eyed3-v23,eyed3-v24,id3v2-cli,lame-tags,kid3-mp3,kid3-m4a");
+        writers("other writers, values of real collections: kid3-cli, ffmpeg",
+                "kid3-flac,ffmpeg-v23,ffmpeg-v24,ffmpeg-m4a,ffmpeg-ogg,ffmpeg-opus");
+        writers("other writers, values of real collections: ffmpeg, opusenc",
+                "ffmpeg-flac,ffmpeg-wav,ffmpeg-aiff,ffmpeg-wma,ffmpeg-wv,opusenc");
+        writers("other writers, values of real collections: encoders, converters",
+                "flac-ogg,flac-picture,sox-ogg,sox-flac,sox-aiff,aiff-comments");
         // A store's M4A file: the gapless trim ("iTunSMPB") ffmpeg gives the stream made last,
         // checked by the number of samples ffmpeg decodes, 64-bit ids and covers last; a
         // player's WMA file: a 64-bit time to the 100 ns, a table of contents as text in a byte
@@ -185,15 +198,15 @@ private Q_SLOTS:
         }
         if (!hasMutagen())
             MELO_SKIP_TOOL(QStringLiteral("python3-mutagen is not installed (scripts/setup installs it)"));
-        QTemporaryDir work;
-        QVERIFY(work.isValid());
+        // The rows share the tone and the base files, one run after the other.
         QByteArray out;
         QByteArray errors;
-        const bool passed = run(python,
-                                QStringList{QStringLiteral(MELO_SOURCE_DIR "/tests/interop/differential.py"),
-                                            "--tagtool", QStringLiteral(MELO_TAGTOOL), "--work", work.path()}
-                                    + arguments,
-                                &out, &errors);
+        const bool passed =
+            run(python,
+                QStringList{QStringLiteral(MELO_SOURCE_DIR "/tests/interop/differential.py"), "--tagtool",
+                            QStringLiteral(MELO_TAGTOOL), "--work", m_shared.filePath(QStringLiteral("runs"))}
+                    + arguments,
+                &out, &errors);
         // Every difference names its file and key; the known ones are printed, not fatal.
         const QString report = QString::fromUtf8(out + errors);
         if (!passed)

@@ -816,20 +816,31 @@ QString describe(const QMap<QString, QStringList> &tags)
 
 } // namespace
 
-// kid3-cli's values written into a copy of the file, as we read them: the first of each field.
-QStringList kid3Round(const FormatRow &row, const QString &path)
+// The copy of the file that kid3-cli writes its values into; empty when it cannot be made.
+QString kid3CopyOf(const QString &path)
 {
     const QFileInfo info(path);
     const QString copy =
         info.dir().filePath(info.completeBaseName() + QStringLiteral("-kid3.") + info.suffix());
     QFile::remove(copy);
-    if (!QFile::copy(path, copy))
-        return {QStringLiteral("kid3-cli: cannot copy the file")};
+    return QFile::copy(path, copy) ? copy : QString();
+}
+
+// The values kid3-cli writes, by its names.
+QMap<QString, QString> kid3Written()
+{
     QMap<QString, QString> values;
     for (const auto &[field, name] : kid3Fields)
         values.insert(name, kid3Values().value(field).first());
-    QString errors;
-    if (!kid3Write(copy, QString::fromLatin1(row.kid3.tag), values, &errors))
+    return values;
+}
+
+// kid3-cli's values written into the copy of the file, as we read them: the first of each field.
+QStringList kid3Round(const FormatRow &row, const QString &copy, bool written, const QString &errors)
+{
+    if (copy.isEmpty())
+        return {QStringLiteral("kid3-cli: cannot copy the file")};
+    if (!written)
         return {QStringLiteral("kid3-cli could not write: ") + errors};
     AudioFile file(copy);
     file.readTags(0, true);
@@ -917,8 +928,12 @@ private Q_SLOTS:
             QVERIFY2(run(full.first(), full.mid(1), nullptr, &errors),
                      qPrintable(full.first() + QStringLiteral(" failed: ") + QString::fromUtf8(errors)));
         }
-        const QString md5 = audioMd5(path);
-        QVERIFY2(md5.startsWith(QLatin1String("MD5=")), qPrintable(md5));
+        // The file as the tool made it, decoded with ours at the end by one run of the decoder.
+        const QString made = m_dir.filePath(
+            QStringLiteral("files/%1-made.%2")
+                .arg(QString::fromLatin1(row.name).replace(' ', '-'), QString::fromLatin1(row.suffix)));
+        QFile::remove(made);
+        QVERIFY(QFile::copy(path, made));
 
         // The tool's tags, read by us.
         QStringList problems;
@@ -998,7 +1013,10 @@ private Q_SLOTS:
         }
 
         // The audio is untouched, and a save without a change is a no-op.
-        const QString md5After = audioMd5(path);
+        const QStringList md5s = audioMd5s({made, path});
+        const QString &md5 = md5s.at(0);
+        QVERIFY2(md5.startsWith(QLatin1String("MD5=")), qPrintable(md5));
+        const QString &md5After = md5s.at(1);
         if (md5After != md5)
             problems.append(QStringLiteral("audio changed: %1 -> %2").arg(md5, md5After));
         const QByteArray saved = fileBytes(path);
@@ -1018,10 +1036,17 @@ private Q_SLOTS:
             }
         }
 
-        // Ours read by kid3-cli, and kid3-cli's, written into a copy, read by us.
+        // Ours read by kid3-cli, and kid3-cli's, written into a copy, read by us; one run of
+        // kid3-cli does both.
         if (kid3 && !row.kid3.unopened) {
             const Values shownExpected = held(expected, row.kid3.limits);
-            const QMap<QString, QString> shown = kid3Tags(path, QString::fromLatin1(row.kid3.tag));
+            const QString tag = QString::fromLatin1(row.kid3.tag);
+            const QString copy = kid3CopyOf(path);
+            bool written = false;
+            QString errors;
+            const QMap<QString, QString> shown = copy.isEmpty()
+                ? kid3Tags(path, tag)
+                : kid3TagsThenWrite(path, tag, copy, kid3Written(), &written, &errors);
             if (shown.contains(QStringLiteral("<failed>")))
                 problems.append(QStringLiteral("kid3-cli failed: ")
                                 + shown.value(QStringLiteral("<failed>")));
@@ -1033,7 +1058,7 @@ private Q_SLOTS:
                     problems.append(QStringLiteral("kid3-cli %1: expected [%2], got [%3]")
                                         .arg(name, wanted, shown.value(name)));
             }
-            problems += kid3Round(row, path);
+            problems += kid3Round(row, copy, written, errors);
         }
 
         m_saved.insert(QString::fromLatin1(row.name), path);

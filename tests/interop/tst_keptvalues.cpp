@@ -168,6 +168,9 @@ private:
     QString m_source;
     QString m_png;
     QString m_jpeg;
+    // The encoded tone of each suffix, and the checksum of its decoded audio.
+    QHash<QString, QString> m_encoded;
+    QHash<QString, QString> m_encodedMd5;
 
     // The encoder that makes files of the name's suffix from the test tone, with its arguments.
     QStringList encoder(const QString &name, const QString &path) const
@@ -209,6 +212,22 @@ private:
         return QString();
     }
 
+    // The tone as the encoder of the suffix makes it, encoded once for the whole run; empty
+    // when that failed.
+    QString encoded(const QString &suffix)
+    {
+        if (m_encoded.contains(suffix))
+            return m_encoded.value(suffix);
+        const QString path = m_dir.filePath(QStringLiteral("encoded/tone.") + suffix);
+        const QStringList command = encoder(path, path);
+        QByteArray errors;
+        if (!run(command.first(), command.mid(1), nullptr, &errors)) {
+            qWarning() << command.first() << "failed:" << errors;
+            return *m_encoded.insert(suffix, QString());
+        }
+        return *m_encoded.insert(suffix, path);
+    }
+
     // The file made by the encoder and tagged by the mutagen script; empty when that failed.
     // audio is the checksum of its decoded audio before the tags went in (a reader may take
     // a picture behind the audio for more audio).
@@ -216,14 +235,16 @@ private:
     {
         const QString path = m_dir.filePath(QStringLiteral("audio/") + name);
         QFile::remove(path);
-        const QStringList command = encoder(name, path);
-        QByteArray errors;
-        if (!run(command.first(), command.mid(1), nullptr, &errors)) {
-            qWarning() << command.first() << "failed:" << errors;
+        const QString suffix = QFileInfo(name).suffix();
+        const QString tone = encoded(suffix);
+        if (tone.isEmpty() || !QFile::copy(tone, path))
             return QString();
+        if (audio) {
+            if (!m_encodedMd5.contains(suffix))
+                m_encodedMd5.insert(suffix, audioMd5(tone));
+            *audio = m_encodedMd5.value(suffix);
         }
-        if (audio)
-            *audio = audioMd5(path);
+        QByteArray errors;
         if (!run(python, {"-c", QString::fromLatin1(prologue) + script, path, m_png, m_jpeg}, nullptr,
                  &errors)) {
             qWarning() << "mutagen failed:" << errors;
@@ -331,6 +352,7 @@ private Q_SLOTS:
             return;
         // The pictures lie beside the audio files, and so do no other images.
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("audio")));
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("encoded")));
         m_source = m_dir.filePath(QStringLiteral("tone.wav"));
         QVERIFY(run("ffmpeg",
                     {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "2", "-ar",

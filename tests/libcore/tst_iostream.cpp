@@ -1650,6 +1650,68 @@ private Q_SLOTS:
         }
     }
 
+    // A batch tells of each file the moment it holds its new content for good, each once: a new
+    // file as it is renamed into place, writes in place that waited for the batch once their
+    // journal ended; a file written in place on its own (a second name links to it) is known
+    // by its path as soon as it is written. A file that keeps its old content is never told of.
+    void batchTellsEachFilePlaced_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("replaced") << "replaced";
+        QTest::newRow("written in place with the batch") << "waiting";
+        QTest::newRow("written in place alone") << "alone";
+        QTest::newRow("new file gone") << "gone";
+    }
+    void batchTellsEachFilePlaced()
+    {
+        QFETCH(QString, how);
+        const QByteArray original = pattern(100);
+        const EditScript edits{how == u"waiting" ? QStringList{"w0=3"} : QStringList{"i5+10", "w0=3"}};
+        QByteArray expected = original;
+        edits.apply(nullptr, &expected);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.ogg"));
+        QVERIFY(writeWhole(path, original));
+        if (how == u"alone") {
+            const QByteArray second = QFile::encodeName(folder.filePath(QStringLiteral("second.ogg")));
+            QVERIFY(::link(QFile::encodeName(path).constData(), second.constData()) == 0);
+        }
+        QStringList told;
+        QList<QByteArray> held;
+        {
+            ReplacementBatch batch;
+            batch.setPlaced([&](const QString &at) {
+                told.append(at);
+                held.append(readWhole(at));
+            });
+            {
+                IoStream stream(path, QIODevice::ReadWrite);
+                stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+                edits.apply(&stream, nullptr);
+                stream.commit();
+            }
+            QCOMPARE(batch.writtenInPlace(ReplacementBatch::pathOf(path)), how == u"alone");
+            QCOMPARE(readWhole(path), how == u"alone" ? expected : original);
+            QVERIFY(told.isEmpty());
+            if (how == u"gone") {
+                const QStringList temporary = QDir(folder.path())
+                                                  .entryList(QDir::Files | QDir::Hidden)
+                                                  .filter(QStringLiteral(".song.ogg."));
+                QCOMPARE(temporary.size(), 1);
+                QVERIFY(QFile::remove(folder.filePath(temporary.first())));
+            }
+            batch.commit();
+            QCOMPARE(batch.writtenInPlace(ReplacementBatch::pathOf(path)), false);
+        }
+        QCOMPARE(readWhole(path), how == u"gone" ? original : expected);
+        if (how == u"gone" || how == u"alone") {
+            QVERIFY(told.isEmpty());
+            return;
+        }
+        QCOMPARE(told, QStringList{ReplacementBatch::pathOf(path)});
+        QCOMPARE(held, QList<QByteArray>{expected});
+    }
+
     // A file with a second link, a large file grown at its end and a device handed in are
     // edited in place: the links stay one file, the large file is not copied, and the owner of
     // the device keeps a device on the file.

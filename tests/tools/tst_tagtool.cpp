@@ -26,6 +26,7 @@
 #include <csignal>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,8 +112,9 @@ struct Ended {
     QByteArray err;
 };
 
-// Runs the tool and sends it `signal` once its standard output has shown `lines` lines.
-Ended tagtoolSignalledAfter(const QStringList &arguments, int lines, int signal)
+// Runs the tool with its standard output through a pipe. `look` runs after each read with the
+// output so far, and once more at its end; it answers a signal to send the tool, or 0.
+Ended tagtoolWatched(const QStringList &arguments, const std::function<int(const QByteArray &)> &look)
 {
     Ended ended;
     QTemporaryFile err;
@@ -137,19 +139,18 @@ Ended tagtoolSignalledAfter(const QStringList &arguments, int lines, int signal)
         ::_exit(127);
     }
     ::close(out[1]);
-    bool sent = false;
-    char buffer[4096];
+    // As large as the pipe: one read takes everything written so far.
+    std::vector<char> buffer(1 << 16);
     for (;;) {
-        const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+        const ssize_t got = ::read(out[0], buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
+        if (got > 0)
+            ended.out.append(buffer.data(), got);
+        if (const int signal = look(ended.out); signal != 0 && child > 0)
+            ::kill(child, signal);
         if (got <= 0)
             break;
-        ended.out.append(buffer, got);
-        if (!sent && ended.out.count('\n') >= lines) {
-            ::kill(child, signal);
-            sent = true;
-        }
     }
     ::close(out[0]);
     int status = 0;
@@ -162,6 +163,18 @@ Ended tagtoolSignalledAfter(const QStringList &arguments, int lines, int signal)
     err.seek(0);
     ended.err = err.readAll();
     return ended;
+}
+
+// Runs the tool and sends it `signal` once its standard output has shown `lines` lines.
+Ended tagtoolSignalledAfter(const QStringList &arguments, int lines, int signal)
+{
+    bool sent = false;
+    return tagtoolWatched(arguments, [&](const QByteArray &out) {
+        if (sent || out.count('\n') < lines)
+            return 0;
+        sent = true;
+        return signal;
+    });
 }
 
 // Runs the tool through the shell, its output sent where `redirection` says.
@@ -1585,8 +1598,18 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         QCOMPARE(run.exitCode, 1);
         const QByteArray said = run.out + run.err;
         QVERIFY2(said.contains("is not a regular file"), said.constData());
-        if (!arguments.contains(QStringLiteral("write")))
-            QVERIFY2(run.out.contains("song.mp3"), said.constData());
+        if (arguments.contains(QStringLiteral("write")))
+            return;
+        // The other file is read (and saved) as if the pipe were not there.
+        QJsonObject song;
+        for (const QJsonObject &line : jsonLines(run.out)) {
+            if (line.value("path").toString() == file)
+                song = line;
+        }
+        QVERIFY2(!song.isEmpty(), said.constData());
+        QVERIFY2(!song.value("error").isString(), said.constData());
+        if (arguments.first() == u"edit")
+            QVERIFY(song.value("saved").toBool());
     }
 
     // The same cause gives the same exit status in every verb: a missing path, a folder where a
@@ -1680,12 +1703,43 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
                  run.err.constData());
     }
 
+    // --help, alone or among any verb's options, prints the usage and does nothing else; after
+    // "--" it is a name like any other.
+    void helpIsNoError_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("alone") << QStringList{"--help"};
+        QTest::newRow("read") << QStringList{"read", "--help"};
+        QTest::newRow("write, among edits") << QStringList{"write", "FILE", "--set", "Title=X", "--help"};
+        QTest::newRow("write, before a bad option") << QStringList{"write", "--help", "FILE", "--frobnicate"};
+        QTest::newRow("script") << QStringList{"script", "--help"};
+        QTest::newRow("edit") << QStringList{"edit", "FOLDER", "--set", "Title=X", "--save", "--help"};
+        QTest::newRow("identify") << QStringList{"identify", "--help", "FILE"};
+    }
     void helpIsNoError()
     {
-        const Run run = tagtool({"--help"});
+        QFETCH(QStringList, arguments);
+        const QString folder = m_dir.filePath(QStringLiteral("help"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/song.mp3";
+        if (!QFileInfo::exists(file))
+            QVERIFY(QFile::copy(m_audio, file));
+        const QByteArray before = contents(file);
+        arguments.replaceInStrings(QRegularExpression("^FILE$"), file);
+        arguments.replaceInStrings(QRegularExpression("^FOLDER$"), folder);
+        const Run run = tagtool(arguments);
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith("Usage: tagtool read"));
-        QVERIFY(run.err.isEmpty());
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        QCOMPARE(contents(file), before);
+    }
+
+    void helpAfterDoubleDashIsAName()
+    {
+        const Run run = tagtool({"read", "--", "--help"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.out.contains("--help"));
+        QVERIFY(!run.out.contains("Usage"));
     }
 
     // SIGTERM during `edit --save`: the files in hand are finished, no new file is left beside
@@ -1793,6 +1847,122 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         QVERIFY2(read.err.contains("was put back as it was"), read.err.constData());
         QCOMPARE(contents(path), before);
         QVERIFY(journals.entryList({QStringLiteral("*.journal")}, QDir::Files).isEmpty());
+    }
+
+    // `edit --save` writes each file's line as the file is saved: a reader of the output sees
+    // every file that changed on disk but the one each writer may have in hand, while the save
+    // runs and after a kill -9; no line says a file was saved that was not. Files with a second
+    // name are written in place, each under its journal, which the next run puts back after a
+    // kill.
+    void editLinesComeAsFilesAreSaved_data()
+    {
+        QTest::addColumn<int>("killAfter"); // lines; 0: the run goes to its end
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<int>("files");
+        QTest::newRow("read while it saves") << 0 << false << 300;
+        QTest::newRow("kill -9") << 1 << false << 300;
+        QTest::newRow("read while it saves in place") << 0 << true << 60;
+        QTest::newRow("kill -9, in place") << 1 << true << 60;
+    }
+    void editLinesComeAsFilesAreSaved()
+    {
+        QFETCH(int, killAfter);
+        QFETCH(bool, inPlace);
+        QFETCH(int, files);
+        const QString folder = m_dir.filePath(QStringLiteral("lines-%1-%2").arg(killAfter).arg(inPlace));
+        const QString links = folder + QStringLiteral("-links");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(links));
+        QStringList paths;
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("/%1.mp3").arg(i, 3, 10, QLatin1Char('0'));
+            paths.append(folder + name);
+            QVERIFY(QFile::copy(m_audio, paths.last()));
+            if (inPlace)
+                QVERIFY(::link(QFile::encodeName(paths.last()).constData(),
+                               QFile::encodeName(links + name).constData())
+                        == 0);
+        }
+        // A file is changed once its path holds another file, or the same one written.
+        const auto identity = [](const QString &path) {
+            struct stat status { };
+            if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+                return QString();
+            return QStringLiteral("%1 %2 %3.%4")
+                .arg(status.st_ino)
+                .arg(status.st_size)
+                .arg(status.st_mtim.tv_sec)
+                .arg(status.st_mtim.tv_nsec);
+        };
+        QHash<QString, QString> unchanged;
+        for (const QString &path : std::as_const(paths))
+            unchanged.insert(path, identity(path));
+        const auto changedNow = [&] {
+            QSet<QString> changed;
+            for (const QString &path : std::as_const(paths)) {
+                if (identity(path) != unchanged.value(path))
+                    changed.insert(path);
+            }
+            return changed;
+        };
+        const auto savedIn = [](const QByteArray &out) {
+            QSet<QString> saved;
+            for (const QByteArray &line : out.left(out.lastIndexOf('\n') + 1).split('\n')) {
+                const QJsonObject object = QJsonDocument::fromJson(line).object();
+                if (object.value("saved").toBool())
+                    saved.insert(object.value("path").toString());
+            }
+            return saved;
+        };
+        // Each writer may have put a file in place whose line is on its way.
+        const int inHand = QThread::idealThreadCount();
+        // The files changed as the output was last looked at, each compared with the lines read
+        // after: those lines came before or just after the files were seen changed.
+        QSet<QString> seenChanged;
+        qsizetype mostBehind = 0;
+        bool lineWhileSaving = false;
+        bool sent = false;
+        const Ended ended =
+            tagtoolWatched({"edit", folder, "--set", "Title=Seen", "--save"}, [&](const QByteArray &out) {
+                const QSet<QString> saved = savedIn(out);
+                mostBehind = std::max(mostBehind, (seenChanged - saved).size());
+                seenChanged = changedNow();
+                if (!saved.isEmpty() && seenChanged.size() < files)
+                    lineWhileSaving = true;
+                if (killAfter == 0 || sent || out.count('\n') < killAfter)
+                    return 0;
+                sent = true;
+                return int(SIGKILL);
+            });
+        QVERIFY2(mostBehind <= inHand,
+                 qPrintable(QStringLiteral("%1 files changed on disk before their lines").arg(mostBehind)));
+        QVERIFY(lineWhileSaving);
+        const QSet<QString> saved = savedIn(ended.out);
+        // Written in place: each name still shows the one file.
+        for (const QString &path : std::as_const(paths)) {
+            if (inPlace)
+                QCOMPARE(contents(path), contents(links + path.mid(folder.size())));
+        }
+        if (killAfter == 0) {
+            QVERIFY2(ended.exitCode == 0, ended.err.constData());
+            QCOMPARE(saved.size(), files);
+            QCOMPARE(changedNow().size(), files);
+            return;
+        }
+        QCOMPARE(ended.signal, SIGKILL);
+        // The files as the next run finds them: every one whose line says so holds the title,
+        // and every one that holds it has its line, but for those in hand at the kill.
+        const Run read = tagtool({"read", folder});
+        QSet<QString> titled;
+        for (const QJsonObject &line : jsonLines(read.out)) {
+            if (line.value("merged").toObject().value("Title").toArray() == QJsonArray{"Seen"})
+                titled.insert(line.value("path").toString());
+        }
+        QVERIFY2((saved - titled).isEmpty(), read.err.constData());
+        QVERIFY2((titled - saved).size() <= inHand,
+                 qPrintable(QStringLiteral("%1 of %2 files saved without their lines")
+                                .arg((titled - saved).size())
+                                .arg(titled.size())));
+        qInfo() << titled.size() << "files saved," << (titled - saved).size() << "without their lines";
     }
 
     // kill -9 or SIGTERM at any moment of a save in place of a FLAC and an MP3 that grow by a

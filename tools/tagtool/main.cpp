@@ -199,6 +199,15 @@ void printUsage()
     std::fprintf(stderr, "%s\n", upperCaseFirst(textForId(TagToolUsageTextId)).toLocal8Bit().constData());
 }
 
+// --help: the usage on standard output, exit status 0.
+int printHelp()
+{
+    const QByteArray text = upperCaseFirst(textForId(TagToolUsageTextId)).toLocal8Bit() + '\n';
+    if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()))
+        noteOutputError(errno);
+    return outputWritten() ? 0 : 1;
+}
+
 // Bad usage: what is wrong, then how the tool is used; exit status 2.
 int usage(quint32 code, const QVariantList &arguments = {})
 {
@@ -295,18 +304,21 @@ int main(int argc, char *argv[])
     const QString command = decodedFileName(words.value(0));
     if (!words.isEmpty())
         words.removeFirst();
-    if (command == u"--help") {
-        const QByteArray text = upperCaseFirst(textForId(TagToolUsageTextId)).toLocal8Bit() + '\n';
-        if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()))
-            noteOutputError(errno);
-        return outputWritten() ? 0 : 1;
-    }
+    if (command == u"--help")
+        return printHelp();
     const QStringList verbs{QStringLiteral("read"), QStringLiteral("write"), QStringLiteral("script"),
                             QStringLiteral("edit"), QStringLiteral("identify")};
     if (command.isEmpty())
         return usage(TagToolNoCommandTextId);
     if (!verbs.contains(command))
         return usage(TagToolUnknownCommandTextId, {command});
+    // A verb's --help, among its options, is asked for help and nothing else.
+    for (const QByteArray &word : std::as_const(words)) {
+        if (word == "--")
+            break;
+        if (word == "--help")
+            return printHelp();
+    }
     recoverStoppedSaves();
     const QStringList editOptions{QStringLiteral("--set"), QStringLiteral("--add"), QStringLiteral("--clear"),
                                   QStringLiteral("--picture")};

@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -184,6 +185,13 @@ class TestJourneyDockEdits : public QObject
     QTemporaryDir scratch;
     QString folder;
     int round = 0;
+    // Each set of tags is written once, by one run of python (whose start is most of what the
+    // tagging costs): the files of every round that asks for it are copies. By the extra fields
+    // as JSON, the folder of the tagged files.
+    QHash<QString, QString> taggedSets;
+    // What mutagen read of files with the same bytes, by file name: a round's files as they were
+    // copied, or as a save left them and several checks read them, are read once.
+    QHash<QByteArray, QJsonObject> readOnce;
 
     QString pathOf(const QString &name) const { return QDir(folder).filePath(name); }
 
@@ -199,20 +207,42 @@ class TestJourneyDockEdits : public QObject
 
         folder = scratch.filePath(QStringLiteral("round%1").arg(++round));
         QDir().mkpath(folder);
+        QJsonObject extraFields;
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            extraFields.insert(it.key(), it.value());
+        const QString set = QString::fromUtf8(QJsonDocument(extraFields).toJson(QJsonDocument::Compact));
+        if (!taggedSets.contains(set)) {
+            const QString tagged = scratch.filePath(QStringLiteral("tagged%1").arg(taggedSets.size()));
+            if (!QDir().mkpath(tagged) || !tagFiles(tagged, extra))
+                return false;
+            taggedSets.insert(set, tagged);
+        }
+        for (const QString &name : Names) {
+            if (!QFile::copy(QDir(taggedSets.value(set)).filePath(name), pathOf(name)))
+                return false;
+        }
+        return reload();
+    }
+
+    // Fresh files in the folder, every field different from file to file; extra: per file
+    // name, more fields (or "raw").
+    bool tagFiles(const QString &tagged, const QHash<QString, QJsonObject> &extra)
+    {
         const QString wav = scratch.filePath(QStringLiteral("tone.wav"));
         if (!QFile::exists(wav) && !writeToneWav(wav))
             return false;
         QJsonObject spec;
         for (int i = 0; i < Names.size(); ++i) {
             const QString name = Names.at(i);
-            // Encoded once, copied for every round.
+            const QString path = QDir(tagged).filePath(name);
+            // Encoded once, copied for every set of tags.
             const QString encoded = scratch.filePath(QStringLiteral("encoded.") + name);
             if (!QFile::exists(encoded)
                 && !run(QStringLiteral("ffmpeg"),
                         QStringList{"-v", "error", "-y", "-i", wav, "-t", "1"} + encoderArguments(name)
                             + QStringList{encoded}))
                 return false;
-            if (!QFile::copy(encoded, pathOf(name)))
+            if (!QFile::copy(encoded, path))
                 return false;
             const QString n = QString::number(i + 1);
             QJsonObject tags{{"album", "Album " + n},
@@ -224,13 +254,11 @@ class TestJourneyDockEdits : public QObject
             const QJsonObject more = extra.value(name);
             for (auto it = more.begin(); it != more.end(); ++it)
                 tags.insert(it.key(), it.value());
-            spec.insert(pathOf(name), tags);
+            spec.insert(path, tags);
         }
-        if (!run(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QString::fromUtf8(TagScript),
-                  QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact))}))
-            return false;
-        return reload();
+        return run(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-c"), QString::fromUtf8(TagScript),
+                    QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact))});
     }
 
     // The folder's files read again into an emptied window, all selected.
@@ -251,13 +279,33 @@ class TestJourneyDockEdits : public QObject
     QJsonObject onDisk()
     {
         QStringList paths;
-        for (const QString &name : Names)
+        QCryptographicHash contents(QCryptographicHash::Sha1);
+        for (const QString &name : Names) {
             paths.append(pathOf(name));
-        QByteArray output;
-        if (!run(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral("-c"), QString::fromUtf8(ReadScript)} + paths, &output))
-            return {};
-        return QJsonDocument::fromJson(output).object();
+            QFile file(paths.last());
+            if (!file.open(QIODevice::ReadOnly))
+                return {};
+            const QByteArray bytes = file.readAll();
+            contents.addData(name.toUtf8() + '\0' + QByteArray::number(bytes.size()) + '\0');
+            contents.addData(bytes);
+        }
+        const QByteArray key = contents.result();
+        if (!readOnce.contains(key)) {
+            QByteArray output;
+            if (!run(QStringLiteral("/usr/bin/python3"),
+                     QStringList{QStringLiteral("-c"), QString::fromUtf8(ReadScript)} + paths, &output))
+                return {};
+            const QJsonObject byPath = QJsonDocument::fromJson(output).object();
+            QJsonObject byName;
+            for (const QString &name : Names)
+                byName.insert(name, byPath.value(pathOf(name)));
+            readOnce.insert(key, byName);
+        }
+        QJsonObject byPath;
+        const QJsonObject byName = readOnce.value(key);
+        for (const QString &name : Names)
+            byPath.insert(pathOf(name), byName.value(name));
+        return byPath;
     }
 
     QStringList valuesOnDisk(const QJsonObject &disk, const QString &name, const QString &field) const

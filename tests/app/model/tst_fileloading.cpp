@@ -256,12 +256,15 @@ void TestFileLoading::addAudioFiles_largeLoads()
     addAudioFiles({files.copyFixture("a.mp3")}, QString());
     QCOMPARE(window.operationQueue()->undoStack().size(), 1);
 
-    // Junk: it fails quickly, and the question and the clearing come before reading.
-    QStringList paths;
-    for (int i = 0; i < count; ++i) {
-        paths.append(QDir(files.folder()).filePath(QStringLiteral("junk%1.flac").arg(i)));
-        writeBytes(paths.last(), "junk");
+    // Junk: it fails quickly, and the question and the clearing come before reading. Written
+    // once for every row: a load only reads it.
+    static QTemporaryDir junk;
+    static QStringList junkPaths;
+    while (junkPaths.size() < count) {
+        junkPaths.append(junk.filePath(QStringLiteral("junk%1.flac").arg(junkPaths.size())));
+        writeBytes(junkPaths.last(), "junk");
     }
+    const QStringList paths = junkPaths.mid(0, count);
     CancellingLogger canceller(cancel ? FileNotReadTextId : 0);
     addAudioFiles(paths, QString());
 
@@ -760,6 +763,43 @@ bool encode(const QString &wav, const QString &path)
     return QProcess::execute(program, arguments) == 0 && QFileInfo(path).size() > 0;
 }
 
+// What is made once per run, for every test that needs it: the encoders' start is most of what
+// a test of real files costs.
+QString madeOnce(const QString &name)
+{
+    static QTemporaryDir dir;
+    return dir.filePath(name);
+}
+
+// A second of sine tone, made once per run; empty without ffmpeg.
+QString toneWav()
+{
+    static const QString wav = [] {
+        const QString path = madeOnce("tone.wav");
+        return QProcess::execute(
+                   "ffmpeg",
+                   {"-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", path})
+                == 0
+            ? path
+            : QString();
+    }();
+    return wav;
+}
+
+// A second of tone in the format of the name's suffix, made by Debian's encoders once per run
+// and copied for each test.
+QString toneFile(const QTemporaryDir &dir, const QString &name)
+{
+    static QHash<QString, QString> encoded;
+    const QString suffix = QFileInfo(name).suffix();
+    if (!encoded.contains(suffix)) {
+        const QString path = madeOnce("encoded." + suffix);
+        encoded.insert(suffix, !toneWav().isEmpty() && encode(toneWav(), path) ? path : QString());
+    }
+    const QString path = dir.filePath(name);
+    return !encoded.value(suffix).isEmpty() && QFile::copy(encoded.value(suffix), path) ? path : QString();
+}
+
 // The titles and artists python3-mutagen reads, one "name|title|artist" line per file.
 QStringList mutagenTags(const QStringList &paths)
 {
@@ -778,16 +818,12 @@ QStringList mutagenTags(const QStringList &paths)
 void TestFileLoading::endToEnd_realFiles()
 {
     QTemporaryDir dir;
-    QTemporaryDir source;
-    const QString wav = source.filePath("tone.wav");
-    if (QProcess::execute("ffmpeg",
-                          {"-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", wav})
-        != 0)
+    if (toneWav().isEmpty())
         MELO_SKIP_TOOL("ffmpeg is not available");
     const QStringList names{"a.mp3", "b.flac", "c.ogg", "d.m4a", "sub/e.mp3"};
     QDir(dir.path()).mkdir("sub");
     for (const QString &name : names) {
-        QVERIFY2(encode(wav, dir.filePath(name)), qPrintable(name));
+        QVERIFY2(!toneFile(dir, name).isEmpty(), qPrintable(name));
     }
     const QString locked = dir.filePath("sub/e.mp3");
     // Before the load: a change of the file's flags afterwards is a change on disk.
@@ -851,40 +887,45 @@ void TestFileLoading::endToEnd_realFiles()
 }
 
 namespace {
-// The lines python3 prints running code with the path as its argument.
-QStringList pythonLines(const QString &code, const QString &path)
+// The lines python3 prints running code with the paths as its arguments, those of each path
+// apart: the code prints a form feed alone on a line after each path's lines. One run for all
+// of them, as python's start is most of what a read costs.
+QList<QStringList> pythonLinesPerPath(const QString &code, const QStringList &paths)
 {
     QProcess python;
-    python.start("/usr/bin/python3", {"-c", code, path});
+    python.start("/usr/bin/python3", QStringList{"-c", code} + paths);
     python.waitForFinished(60000);
-    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QList<QStringList> perPath{{}};
+    for (const QString &line :
+         QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        if (line == u'\f')
+            perPath.append(QStringList());
+        else
+            perPath.last().append(line);
+    }
+    perPath.removeLast();
+    return perPath.size() == paths.size() ? perPath : QList<QStringList>(paths.size());
 }
 
-// Every tag key and value python3-mutagen reads from the file, one "key=value" line each.
+// Every tag key and value python3-mutagen reads from each file, one "key=value" line each.
+QList<QStringList> mutagenFieldsOf(const QStringList &paths)
+{
+    return pythonLinesPerPath("import sys, mutagen\n"
+                              "for p in sys.argv[1:]:\n"
+                              "    f = mutagen.File(p)\n"
+                              "    for k, v in (f.tags.items() if f.tags else []):\n"
+                              "        for x in (v if isinstance(v, list) else [v]):\n"
+                              "            t = getattr(x, 'text', None)\n"
+                              "            x = t if t is not None else getattr(x, 'value', x)\n"
+                              "            for y in (x if isinstance(x, list) else [x]):\n"
+                              "                print('%s=%s' % (k, y))\n"
+                              "    print('\\f')\n",
+                              paths);
+}
+
 QStringList mutagenFields(const QString &path)
 {
-    return pythonLines("import sys, mutagen\n"
-                       "f = mutagen.File(sys.argv[1])\n"
-                       "for k, v in (f.tags.items() if f.tags else []):\n"
-                       "    for x in (v if isinstance(v, list) else [v]):\n"
-                       "        t = getattr(x, 'text', None)\n"
-                       "        x = t if t is not None else getattr(x, 'value', x)\n"
-                       "        for y in (x if isinstance(x, list) else [x]):\n"
-                       "            print('%s=%s' % (k, y))\n",
-                       path);
-}
-
-// A second of tone in the format of the name's suffix, made by Debian's encoders.
-QString toneFile(const QTemporaryDir &dir, const QString &name)
-{
-    const QString wav = dir.filePath("tone.wav");
-    if (!QFileInfo::exists(wav)
-        && QProcess::execute(
-               "ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", wav})
-            != 0)
-        return QString();
-    const QString path = dir.filePath(name);
-    return encode(wav, path) ? path : QString();
+    return mutagenFieldsOf({path}).first();
 }
 
 InvolvedPeopleListTagItem *credits()
@@ -1239,14 +1280,11 @@ bool setTagChunks(const QString &path, const QString &script)
                      path);
 }
 
-// The tag chunks of a WAV or AIFF file as python3 reads them, "id=hex" each.
-QStringList tagChunks(const QString &path)
+// The tag chunks of each WAV or AIFF file as python3 reads them, "id=hex" each.
+QList<QStringList> tagChunksOf(const QStringList &paths)
 {
-    return pythonLines(
+    return pythonLinesPerPath(
         "import sys, struct\n"
-        "d = open(sys.argv[1], 'rb').read()\n"
-        "big = d[:4] == b'FORM'\n"
-        "fmt = '>I' if big else '<I'\n"
         "def walk(d, i, end):\n"
         "    while i + 8 <= end:\n"
         "        c, n = d[i:i + 4], struct.unpack(fmt, d[i + 4:i + 8])[0]\n"
@@ -1257,8 +1295,13 @@ QStringList tagChunks(const QString &path)
         "              or c.lower() == b'id3 '):\n"
         "            print('%s=%s' % (c.decode('latin-1'), v.hex()))\n"
         "        i += 8 + n + (n & 1)\n"
-        "walk(d, 12, len(d))\n",
-        path);
+        "for p in sys.argv[1:]:\n"
+        "    d = open(p, 'rb').read()\n"
+        "    big = d[:4] == b'FORM'\n"
+        "    fmt = '>I' if big else '<I'\n"
+        "    walk(d, 12, len(d))\n"
+        "    print('\\f')\n",
+        paths);
 }
 
 bool isChunkFile(const QString &name)
@@ -1394,13 +1437,26 @@ void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("kept"));
     const QString path = toneFile(dir, name);
-    const QString kept = toneFile(dir, "kept/" + name);
-    if (path.isEmpty() || kept.isEmpty())
+    if (path.isEmpty())
         MELO_SKIP_TOOL("an encoder for " + name + " is not available");
     const bool chunks = isChunkFile(name);
     const auto tagFile = chunks ? setTagChunks : tagWithMutagen;
-    if (!tagFile(path, script) || !tagFile(kept, script))
-        MELO_SKIP_TOOL("python3-mutagen is missing");
+    // Tagged once for the rows of one script, saved in between or not.
+    static QHash<QString, QString> tagged;
+    const QString taggedBy = name + u'\n' + script;
+    if (const QString once = tagged.value(taggedBy); !once.isEmpty()) {
+        QVERIFY(QFile::remove(path) && QFile::copy(once, path));
+    } else {
+        if (!tagFile(path, script))
+            MELO_SKIP_TOOL("python3-mutagen is missing");
+        const QString made =
+            madeOnce(QStringLiteral("tagged%1.%2").arg(tagged.size()).arg(QFileInfo(name).suffix()));
+        QVERIFY(QFile::copy(path, made));
+        tagged.insert(taggedBy, made);
+    }
+    // The same file tagged the same way, kept from the edit.
+    const QString kept = dir.filePath("kept/" + name);
+    QVERIFY(QFile::copy(path, kept));
     TestMainWindow window;
     openPaths({path, kept}, false);
     QList<AudioFile *> files = window.store()->loadedFiles().values();
@@ -1414,8 +1470,9 @@ void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead()
     window.operationQueue()->undo();
     QVERIFY(saveAudioFiles(files, false));
     // mutagen lists some formats' fields in no fixed order.
-    QStringList expected = chunks ? tagChunks(kept) : mutagenFields(kept);
-    QStringList written = chunks ? tagChunks(path) : mutagenFields(path);
+    const QList<QStringList> read = chunks ? tagChunksOf({kept, path}) : mutagenFieldsOf({kept, path});
+    QStringList expected = read.at(0);
+    QStringList written = read.at(1);
     QVERIFY(!expected.isEmpty());
     expected.sort();
     written.sort();
@@ -1485,7 +1542,8 @@ void TestFileLoading::saveAudioFiles_storedFormLastsWhileUndoReachesIt()
         applyValue(window, file, TagItemType::TrackNumber, 3);
     }
     QVERIFY(saveAudioFiles(files, false));
-    QVERIFY2(mutagenFields(path).contains(field), qPrintable(mutagenFields(path).join(u' ')));
+    const QStringList fields = mutagenFields(path);
+    QVERIFY2(fields.contains(field), qPrintable(fields.join(u' ')));
 }
 
 // A value the file held that a save stores otherwise (a compilation flag "0" in ID3v2, which
@@ -1580,10 +1638,15 @@ void TestFileLoading::saveAudioFiles_changedOnDisk()
         MELO_SKIP_TOOL("ffmpeg or lame is not available");
     const QString b = toneFile(dir, "album/b.mp3");
     QVERIFY(!b.isEmpty());
-    // Another song, titled and numbered by its encoder.
+    // Another song, titled and numbered by its encoder (once per run).
+    static const QString otherSong = [] {
+        const QString path = madeOnce("other.mp3");
+        return QProcess::execute("lame", {"--quiet", "--tt", "other song", "--tn", "7", toneWav(), path}) == 0
+            ? path
+            : QString();
+    }();
     const QString other = elsewhere.filePath("other.mp3");
-    QCOMPARE(QProcess::execute("lame", {"--quiet", "--tt", "other song", "--tn", "7", dir.filePath("tone.wav"), other}),
-             0);
+    QVERIFY(!otherSong.isEmpty() && QFile::copy(otherSong, other));
 
     TestMainWindow window;
     openPaths({dir.filePath("album")}, true);
@@ -1791,13 +1854,15 @@ void TestFileLoading::saveAudioFiles_folderArtworkStaysBeside()
     QVERIFY(saveAudioFiles(files, false));
     QCOMPARE(titleOnDisk(files.at(0)->filePath()), QStringLiteral("changed"));
 
+    QStringList paths;
+    for (AudioFile *file : files)
+        paths.append(file->filePath());
     QStringList pictures;
-    for (AudioFile *file : files) {
-        const QStringList fields = mutagenFields(file->filePath());
+    for (const QStringList &fields : mutagenFieldsOf(paths))
         pictures.append(QString::number(fields.filter(QRegularExpression("^APIC")).size()));
-        // The table still shows the folder's picture with the others.
+    // The table still shows the folder's picture with the others.
+    for (AudioFile *file : files)
         QCOMPARE(file->tag(0)->itemCount(TagItemType::Artwork), 1);
-    }
     QCOMPARE(pictures, QStringList({"1", "1", "0", "0"}));
 }
 
