@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "libcore/io/filedescriptor.h"
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/rollbackjournal.h"
 #include "libcore/io/savelock.h"
@@ -228,23 +229,8 @@ QList<LibraryRelocationRecord> LibraryRelocationRecord::stoppedRecords()
     const FileDescriptor folderFd = openOwnFolder(where, &error);
     if (!folderFd.isValid())
         return records;
-    QList<QByteArray> names;
-    {
-        const int listFd = ::dup(folderFd.get());
-        DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-        if (!dir) {
-            if (listFd >= 0)
-                ::close(listFd);
-            return records;
-        }
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name.endsWith(recordSuffix.data()) && !name.startsWith('.'))
-                names.append(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
+    const QList<QByteArray> names =
+        visibleNamesEndingWith(folderFd.get(), QByteArrayView(recordSuffix.data(), recordSuffix.size()));
     for (const QByteArray &name : std::as_const(names)) {
         auto file = std::make_shared<FileDescriptor>(
             ::openat(folderFd.get(), name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

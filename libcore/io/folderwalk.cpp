@@ -409,6 +409,28 @@ bool isBelowFolder(const QString &top, const QString &path)
     return !top.isEmpty() && path.size() > base.size() && path.startsWith(base);
 }
 
+QList<QByteArray> visibleNamesEndingWith(int folderFd, QByteArrayView suffix)
+{
+    QList<QByteArray> names;
+    // Listed through a descriptor of its own: closing the listing leaves the caller's open.
+    const int listFd = ::dup(folderFd);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.endsWith(suffix) && !name.startsWith('.'))
+            names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 int openFolderOfEntryBelow(const QString &top, const QString &path, QByteArray *name, int *error,
                            RefusedLink *refused)
 {
@@ -654,7 +676,8 @@ QStringList expandWildcardPath(const QString &pattern)
             const QRegularExpression folded(pattern, QRegularExpression::CaseInsensitiveOption);
             for (const QString &m : std::as_const(matches)) {
                 const QRegularExpression &wildcard =
-                    rules.sensitivity(m.isEmpty() ? QStringLiteral(".") : m) == Qt::CaseSensitive ? exact : folded;
+                    rules.sensitivity(m.isEmpty() ? QStringLiteral(".") : m) == Qt::CaseSensitive ? exact
+                                                                                                  : folded;
                 QStringList candidates;
                 if (m.isEmpty() || isDirectory(m)) {
                     try {

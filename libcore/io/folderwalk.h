@@ -9,7 +9,8 @@ class ProgressObject;
 
 // Error ids, with their texts ("%1" ... are the arguments in order).
 enum FolderWalkTextId : quint32 {
-    FolderListFailedTextId = 3567622169u,  // "cannot list the folder %1: %2" [native folder, the system's reason]
+    FolderListFailedTextId =
+        3567622169u, // "cannot list the folder %1: %2" [native folder, the system's reason]
     FolderCountFailedTextId = 3893996671u, // "cannot count the entries of %1"
     NameNotUtf8TextId = 3821105972u,       // "its name is not valid UTF-8", the reason of the two above
     // [native path of the link, its owner's name]
@@ -44,6 +45,10 @@ bool isBelowFolder(const QString &top, const QString &path);
 // which then goes to `refused` (if given).
 int openFolderOfEntryBelow(const QString &top, const QString &path, QByteArray *name, int *error,
                            RefusedLink *refused = nullptr);
+
+// The names in an open folder that end with `suffix` and are not hidden (a file being made
+// under a hidden name, or set aside, is left out), sorted; none where it cannot be listed.
+QList<QByteArray> visibleNamesEndingWith(int folderFd, QByteArrayView suffix);
 
 // The text of a name or path on disk, read as UTF-8 with a byte-order mark in front kept as
 // U+FEFF, which QFile::decodeName drops: the text names the same entry again.

@@ -847,25 +847,9 @@ int recoverRollbackJournals()
     if (!folder.isValid())
         return 0;
     const int folderFd = folder.get();
-    QList<QByteArray> names;
-    {
-        const int listFd = ::dup(folderFd);
-        DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-        if (!dir) {
-            if (listFd >= 0)
-                ::close(listFd);
-            return 0;
-        }
-        ::rewinddir(dir);
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            // Journals being made, and those set aside, are not read.
-            if (name.endsWith(journalSuffix.data()) && !name.startsWith('.'))
-                names.append(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
+    // Journals being made, and those set aside, are not read.
+    const QList<QByteArray> names =
+        visibleNamesEndingWith(folderFd, QByteArrayView(journalSuffix.data(), journalSuffix.size()));
     const QByteArray ownTag = machineTag(thisMachine().identity);
     int recovered = 0;
     for (const QByteArray &name : std::as_const(names)) {
