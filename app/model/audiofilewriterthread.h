@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QStringList>
 #include <QWaitCondition>
 
@@ -17,6 +18,7 @@
 #include "libcore/progress/progressthread.h"
 
 class AudioFile;
+class AudioTag;
 class LinearProgressObject;
 
 // The files of one save in their order, looked up on disk by its writers together: each
@@ -94,9 +96,13 @@ public:
 
     // Lets each saved file take what its save made of it (its tags as written and read back,
     // the state of the file on disk), and each file not saved whose permissions the save
-    // changed the state of the file as changed so. In the files' thread, once the thread has
-    // stopped.
-    void publishSaves();
+    // changed the state of the file as changed so. The files in `keepEdits` keep their combined
+    // tags (the user changed them after the save had taken them) and take the rest. In the
+    // files' thread, once the thread has stopped.
+    void publishSaves(const QSet<AudioFile *> &keepEdits = {});
+    // The combined tag the saved file holds as written and read back, until publishSaves();
+    // null for a file not saved. Once the thread has stopped.
+    const AudioTag *writtenTag(AudioFile *file) const;
 
     // Told of each file as its save ends; before the thread starts.
     SaveObserver *observer = nullptr;
@@ -105,6 +111,9 @@ public:
     const QList<AudioFile *> &files() const { return audioFiles; }
     // The file whose save is under way, or null; at any time.
     AudioFile *fileInHand() const { return m_inHand.load(); }
+    // The files this thread may still change: the one in hand and those written whose new files
+    // wait to be put in place; at any time. After a cancel no others are taken.
+    QList<AudioFile *> filesStillInHand() const;
 
     // Makes this writer the one of the files first + k * stride of the save's files (see
     // SaveIdentities): it looks them up before it writes any, and leaves out those that are
@@ -150,6 +159,9 @@ private:
     QHash<AudioFile *, FileState> renewedDiskStates;
     std::shared_ptr<FolderListingCache::Shared> folderListings;
     std::atomic<AudioFile *> m_inHand = nullptr;
+    // The files written whose new files wait for their batch.
+    mutable QMutex m_waitingMutex;
+    QList<AudioFile *> m_waiting;
     std::shared_ptr<SaveIdentities> m_identities;
     qsizetype m_first = 0;
     qsizetype m_stride = 1;
