@@ -736,14 +736,15 @@ private Q_SLOTS:
         share.setWholeSeconds(true);
         QVERIFY(QDir().mkpath(share.backing(QStringLiteral("Album"))));
         const QString backing = share.backing(QStringLiteral("Album/01.mp3"));
-        QVERIFY(QFile::copy(source, backing));
         const QString album = share.path(QStringLiteral("Album"));
         AudioFile *file = nullptr;
-        // Loaded, then changed by the other program within the same second, so that the times
-        // cannot tell.
+        // Made, loaded, then changed by the other program (the same size) within one second, so
+        // that the times cannot tell.
         for (int attempt = 0; attempt < 5 && !file; ++attempt) {
             QTest::qWait(int(1000 - QDateTime::currentMSecsSinceEpoch() % 1000) + 20);
             const qint64 second = QDateTime::currentSecsSinceEpoch();
+            QFile::remove(backing);
+            QVERIFY(QFile::copy(source, backing));
             dropOnTable(album);
             QTRY_COMPARE_WITH_TIMEOUT(filesIn(album).size(), 1, 30000);
             if (changed) {
@@ -761,8 +762,6 @@ private Q_SLOTS:
                 window->operationQueue()->clear();
                 window->model()->modelData()->removeAudioFiles(filesIn(album));
                 window->operationQueue()->clear();
-                QFile::remove(backing);
-                QVERIFY(QFile::copy(source, backing));
             }
         }
         QVERIFY(file);
