@@ -289,15 +289,24 @@ private Q_SLOTS:
     // saves those the writer no longer holds. Once the call returns, the late writer puts its
     // files in place: their rows keep the new edits, still marked, and are named; the next
     // save writes them over what the late writer wrote, not refused as changed on disk.
+    void lateWriterKeepsLaterEdits_data()
+    {
+        QTest::addColumn<QString>("ops");
+        // The writer opening the file, or making the new file written in its place.
+        QTest::newRow("open") << QStringLiteral("open");
+        QTest::newRow("write") << QStringLiteral("write");
+    }
+
     void lateWriterKeepsLaterEdits()
     {
+        QFETCH(QString, ops);
         TestShare share;
         if (!share.mount())
             MELO_SKIP_TOOL(share.whyNot());
         QVERIFY(loadShare(share));
         const QList<AudioFile *> files = filesIn(share.path(QStringLiteral("Album")));
         editTitles(files, QStringLiteral("First"));
-        share.stall(QStringLiteral("open"), QStringLiteral("/Album/") + HeldName, 120);
+        share.stall(ops, HeldName, 120);
         BufferedLogger all;
         const QString canceled = saveAllCanceled(share);
         QVERIFY2(canceled.contains(QStringLiteral("Saving was canceled")), qPrintable(canceled));
@@ -312,15 +321,22 @@ private Q_SLOTS:
                 free.append(file);
         }
         QVERIFY(!free.isEmpty());
-        selectRows(free);
-        QStringList reports;
-        acceptNextLogDialog(&reports);
-        QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
-        QVERIFY2(reports.first().contains(QStringLiteral("%1 files saved").arg(free.size())), qPrintable(reports.first()));
-
+        // The others are saved while the call still stalls; where it stalls making a file, the
+        // system holds the folder until it returns, and they are saved after it.
+        const auto saveFree = [&] {
+            selectRows(free);
+            QStringList reports;
+            acceptNextLogDialog(&reports);
+            QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+            QVERIFY2(reports.first().contains(QStringLiteral("%1 files saved").arg(free.size())), qPrintable(reports.first()));
+        };
+        if (ops == u"open")
+            saveFree();
         share.release();
         QVERIFY(leftWorkEnded());
+        if (ops != u"open")
+            saveFree();
         QStringList writtenLate;
         for (AudioFile *file : files) {
             const QString title = titleOnDisk(file->filePath());
@@ -341,12 +357,11 @@ private Q_SLOTS:
             QVERIFY2(log.contains(name), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("rows were changed again")), qPrintable(log));
 
-        reports.clear();
+        QStringList reports;
         acceptNextLogDialog(&reports);
         QTest::mouseClick(saveAllButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
-        QVERIFY2(!reports.first().contains(QStringLiteral("changed")) && !reports.first().contains(QStringLiteral("could not")),
-                 qPrintable(reports.first()));
+        QVERIFY2(reports.first().contains(QStringLiteral("%1 files saved").arg(FileCount)), qPrintable(reports.first()));
         for (AudioFile *file : files) {
             QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Second"));
             QVERIFY(!marked(file));
