@@ -541,6 +541,7 @@ private Q_SLOTS:
                 if (!box || !box->isVisible())
                     return false;
                 question = box->text();
+                saveDialogPicture(box, QStringLiteral("latework-close-question"));
                 for (QAbstractButton *button : box->buttons()) {
                     if (button->text().remove(u'&') == (wait ? QStringLiteral("Wait") : QStringLiteral("Quit anyway"))) {
                         QTest::mouseClick(button, Qt::LeftButton);
@@ -557,6 +558,7 @@ private Q_SLOTS:
                     if (!progress || !progress->isVisible())
                         return false;
                     waited = progress->statusLabel->text().startsWith(QStringLiteral("Waiting for the work"));
+                    saveDialogPicture(progress, QStringLiteral("latework-close-waiting"));
                     share.release();
                     return true;
                 },
