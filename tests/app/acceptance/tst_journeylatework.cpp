@@ -189,7 +189,7 @@ class TestJourneyLateWork : public QObject
     void selectRows(const QList<AudioFile *> &files)
     {
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(QTest::qWaitForWindowActive(window, 20000));
         AudioFileTableView *table = window->tableView();
         table->setFocus();
         QAbstractItemModel *model = table->QTableView::model();
@@ -235,7 +235,8 @@ class TestJourneyLateWork : public QObject
         acceptNextLogDialog(&reports);
         LoopProbe probe;
         QTest::mouseClick(saveAllButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return !reports.isEmpty(); }, 60000))
+        // Read and closed: the report's accept is queued.
+        if (!QTest::qWaitFor([&] { return !reports.isEmpty() && !QApplication::activeModalWidget(); }, 60000))
             return QStringLiteral("<no report>");
         // The Cancel is answered at once, the judgement that the writer is stuck within its
         // second, and the window answers meanwhile.
@@ -575,6 +576,10 @@ private Q_SLOTS:
                 return true;
             },
             60000);
+        // The user's window is the active one when the keys come, as after a click in it.
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window, 20000));
         QTest::keyClick(window->tableView(), Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 60000);
         QVERIFY(discarded);
