@@ -434,7 +434,9 @@ QHash<AudioFile *, int> &savesLeftRunning()
 // then take what it made of them, as they would have at the end of the save. The file it is
 // on is named as not done. A row the user changed after the save had taken it keeps the
 // change, still marked, and is named: the file holds what the late save wrote, against which
-// the next save of it is checked. What it and the window's taking of its results log is late.
+// the next save of it is checked. A file whose row changed on disk since (moved by a rename)
+// takes nothing: what the row knows is newer. What it and the window's taking of its results
+// log is late.
 void leaveSaveRunning(AudioFileWriterThread *writer)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
@@ -446,25 +448,32 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
         Logger::warning(SaveLeftRunningTextId, {native(file->filePath())});
     if (model)
         model->modelData()->holdAudioFiles(files);
-    QStringList paths;
-    for (AudioFile *file : inHand) {
+    // Those it wrote already take what it made only once it ends: saved again before, their
+    // rows would be checked against a disk that they do not know of yet.
+    const QList<AudioFile *> taken = writer->filesTaken();
+    for (AudioFile *file : taken)
         ++savesLeftRunning()[file];
+    QStringList paths;
+    for (AudioFile *file : inHand)
         paths.append(file->filePath());
-    }
     LeftWork::leave(writer, paths);
+    // Where each file is and what its row knows of the disk: what the late save may overwrite.
+    auto places = std::make_shared<QHash<AudioFile *, std::pair<QString, std::optional<FileState>>>>();
+    for (AudioFile *file : files)
+        places->insert(file, {file->filePath(), file->diskState()});
     // The combined tags as the save took them: the user sees and changes them again from now on.
-    auto taken = std::make_shared<std::vector<std::unique_ptr<AudioTag>>>();
+    auto tags = std::make_shared<std::vector<std::unique_ptr<AudioTag>>>();
     auto takenByFile = std::make_shared<QHash<AudioFile *, const AudioTag *>>();
     for (AudioFile *file : files) {
         if (const AudioTag *tag = file->combinedTag()) {
-            taken->emplace_back(tag->clone());
-            takenByFile->insert(file, taken->back().get());
+            tags->emplace_back(tag->clone());
+            takenByFile->insert(file, tags->back().get());
         }
     }
     const QPointer<AudioFileWriterThread> guarded(writer);
-    const auto ended = [guarded, files, inHand, taken, takenByFile] {
+    const auto ended = [guarded, files, taken, tags, takenByFile, places] {
         const Logger::LateScope late;
-        for (AudioFile *file : inHand) {
+        for (AudioFile *file : taken) {
             const auto it = savesLeftRunning().find(file);
             if (it != savesLeftRunning().end() && --*it <= 0)
                 savesLeftRunning().erase(it);
@@ -480,7 +489,15 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
             QList<AudioFile *> adopted;
             QList<AudioFile *> kept;
             QSet<AudioFile *> keptSet;
+            QSet<AudioFile *> moved;
+            for (auto place = places->cbegin(); place != places->cend(); ++place) {
+                AudioFile *file = place.key();
+                if (place->first != file->filePath() || place->second != file->diskState())
+                    moved.insert(file);
+            }
             for (AudioFile *file : saved) {
+                if (moved.contains(file))
+                    continue;
                 const AudioTag *before = takenByFile->value(file);
                 if (before && !AudioTag::differingItemTypes(before, file->combinedTag()).isEmpty()) {
                     kept.append(file);
@@ -492,7 +509,7 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
             QSet<ModelDataType> types;
             for (const auto *byFile : {&writer->unstoredItemTypes, &writer->changedItemTypes}) {
                 for (auto it = byFile->cbegin(); it != byFile->cend(); ++it) {
-                    if (keptSet.contains(it.key()))
+                    if (keptSet.contains(it.key()) || moved.contains(it.key()))
                         continue;
                     for (int type : it.value())
                         types.insert(ModelDataType(ModelDataType::CategoryTagItem, type));
@@ -510,7 +527,7 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
                 const AudioTag *tag = writer->writtenTag(file);
                 writtenTags.emplace_back(tag ? tag->clone() : nullptr);
             }
-            writer->publishSaves(keptSet);
+            writer->publishSaves(keptSet, moved);
             markSaved(window, adopted, typeList);
             if (tracker) {
                 for (qsizetype i = 0; i < kept.size(); ++i)
@@ -519,7 +536,10 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
             // Their sizes and dates are new, whatever the table shows of their tags.
             if (model)
                 model->modelData()->audioFilesWritten(kept, {});
-            takeTagsOnDisk(window, writer->changedAudioFiles);
+            QMap<AudioFile *, AudioFile *> changedOnDisk = writer->changedAudioFiles;
+            changedOnDisk.removeIf(
+                [&moved](QMap<AudioFile *, AudioFile *>::iterator it) { return moved.contains(it.key()); });
+            takeTagsOnDisk(window, changedOnDisk);
             Logger::logToAll(LogMessage(countTextId(saved.size(), SavedLateOneTextId, SavedLateTextId),
                                         LogLevel::Info, {saved.size()}));
             if (!kept.isEmpty()) {

@@ -226,13 +226,22 @@ QList<AudioFile *> AudioFileWriterThread::filesStillInHand() const
     return files;
 }
 
+QList<AudioFile *> AudioFileWriterThread::filesTaken() const
+{
+    QMutexLocker lock(&m_waitingMutex);
+    QList<AudioFile *> files = m_written;
+    if (AudioFile *file = m_inHand.load(); file && !files.contains(file))
+        files.append(file);
+    return files;
+}
+
 const AudioTag *AudioFileWriterThread::writtenTag(AudioFile *file) const
 {
     const AudioFile *copy = writtenCopies.value(file);
     return copy ? copy->combinedTag() : nullptr;
 }
 
-void AudioFileWriterThread::publishSaves(const QSet<AudioFile *> &keepEdits)
+void AudioFileWriterThread::publishSaves(const QSet<AudioFile *> &keepEdits, const QSet<AudioFile *> &leave)
 {
     if (isRunning())
         return;
@@ -243,13 +252,17 @@ void AudioFileWriterThread::publishSaves(const QSet<AudioFile *> &keepEdits)
     // of the writer's heap, which then could not go back.
     QList<EarlierTexts::Texts> released;
     released.reserve(writtenCopies.size());
-    for (auto it = writtenCopies.cbegin(); it != writtenCopies.cend(); ++it)
-        it.key()->adoptSave(it.value(), &released, keepEdits.contains(it.key()));
+    for (auto it = writtenCopies.cbegin(); it != writtenCopies.cend(); ++it) {
+        if (!leave.contains(it.key()))
+            it.key()->adoptSave(it.value(), &released, keepEdits.contains(it.key()));
+    }
     released = QList<EarlierTexts::Texts>();
     qDeleteAll(writtenCopies);
     writtenCopies.clear();
-    for (auto it = renewedDiskStates.cbegin(); it != renewedDiskStates.cend(); ++it)
-        it.key()->setDiskState(it.value());
+    for (auto it = renewedDiskStates.cbegin(); it != renewedDiskStates.cend(); ++it) {
+        if (!leave.contains(it.key()))
+            it.key()->setDiskState(it.value());
+    }
     renewedDiskStates.clear();
 }
 
@@ -390,6 +403,7 @@ void AudioFileWriterThread::run()
             written.emplace_back(file, std::move(copy));
             QMutexLocker lock(&m_waitingMutex);
             m_waiting.append(file);
+            m_written.append(file);
         } catch (const Exception &e) {
             keepRenewedState(file, copy.get());
             if (e.code == FileReplacementCanceledTextId) {

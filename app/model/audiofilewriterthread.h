@@ -99,7 +99,8 @@ public:
     // changed the state of the file as changed so. The files in `keepEdits` keep their combined
     // tags (the user changed them after the save had taken them) and take the rest. In the
     // files' thread, once the thread has stopped.
-    void publishSaves(const QSet<AudioFile *> &keepEdits = {});
+    // The files in `leave` take nothing: their rows changed on disk since (saved again, moved).
+    void publishSaves(const QSet<AudioFile *> &keepEdits = {}, const QSet<AudioFile *> &leave = {});
     // The combined tag the saved file holds as written and read back, until publishSaves();
     // null for a file not saved. Once the thread has stopped.
     const AudioTag *writtenTag(AudioFile *file) const;
@@ -114,6 +115,9 @@ public:
     // The files this thread may still change: the one in hand and those written whose new files
     // wait to be put in place; at any time. After a cancel no others are taken.
     QList<AudioFile *> filesStillInHand() const;
+    // Those and the files it has written and put in place: their rows take what it made only
+    // once it ends, so until then they are not saved again; at any time.
+    QList<AudioFile *> filesTaken() const;
 
     // Makes this writer the one of the files first + k * stride of the save's files (see
     // SaveIdentities): it looks them up before it writes any, and leaves out those that are
@@ -159,9 +163,10 @@ private:
     QHash<AudioFile *, FileState> renewedDiskStates;
     std::shared_ptr<FolderListingCache::Shared> folderListings;
     std::atomic<AudioFile *> m_inHand = nullptr;
-    // The files written whose new files wait for their batch.
+    // The files written whose new files wait for their batch, and all written so far.
     mutable QMutex m_waitingMutex;
     QList<AudioFile *> m_waiting;
+    QList<AudioFile *> m_written;
     std::shared_ptr<SaveIdentities> m_identities;
     qsizetype m_first = 0;
     qsizetype m_stride = 1;
