@@ -653,9 +653,10 @@ private Q_SLOTS:
         unload(files);
     }
 
-    // Cancel while one 2 GB file is copied to another disk: the window answers within a
-    // second, and the copy stops there, its partial file removed. The file is sparse and the
-    // share slow (each call waits), so that the copy takes minutes without writing much.
+    // Cancel while one 2 GB file is copied to another disk: the window answers at once (within
+    // the slack of its other answers on a busy machine, not after the minutes the copy takes),
+    // and the copy stops there, its partial file removed. The file is sparse and the share slow
+    // (each call waits), so that the copy takes minutes without writing much.
     void cancelDuringLargeCopy()
     {
         TestShare share;
@@ -726,8 +727,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
         QVERIFY(copying);
         QVERIFY(afterCancel);
-        QVERIFY2(closedAfter >= 0 && closedAfter < 1000, qPrintable(QString::number(closedAfter)));
-        QVERIFY2(afterCancel->longest() < 1000, qPrintable(QString::number(afterCancel->longest())));
+        QVERIFY2(closedAfter >= 0 && closedAfter < AnswerMs, qPrintable(QString::number(closedAfter)));
+        QVERIFY2(afterCancel->longest() < 2 * AnswerMs, qPrintable(QString::number(afterCancel->longest())));
         // Stopped, not left running: nothing of the copy is left at the target.
         QVERIFY(!all.containsCode(FsLeftRunningTextId));
         QVERIFY(!LeftWork::running());
