@@ -109,6 +109,8 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot, bool *
     const WorkOutcome outcome = runBesideWindow(
         [parent, expression, files = m_order, copy = m_copy, root, prefix, targetRoot,
          computed](NamingFindings &found, LinearProgressObject *counter) {
+            // Its own numbering: one left running never counts in another's.
+            const ScriptCounterScope numbering;
             if (isAbsolutePath(root))
                 computed->rootFound = QFileInfo::exists(withoutTrailingSlash(root));
             try {

@@ -98,6 +98,8 @@ bool RenameDialog::computeTargets()
     m_found.rules = std::make_unique<FolderCaseRules>();
     const WorkOutcome outcome = runBesideWindow(
         [parent, expression, files, trim, computed](NamingFindings &found, LinearProgressObject *counter) {
+            // Its own numbering: one left running never counts in another's.
+            const ScriptCounterScope numbering;
             FolderCaseRules &rules = *found.rules;
             QSet<QString> taken;
             taken.reserve(files.size());

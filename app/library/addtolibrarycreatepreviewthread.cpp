@@ -20,6 +20,7 @@
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
 #include "libcore/progress/combinedprogressobject.h"
+#include "libcore/progress/leftwork.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libcore/util/threads.h"
 #include "libtagging/model/audiofile.h"
@@ -72,6 +73,8 @@ bool AddToLibraryCreatePreviewThread::stopOrLeave(const std::function<void()> &m
     progressObject()->cancel();
     if (waitUnlessStuck(meanwhile, true))
         return true;
+    // It only reads: what it logs from now on is late, and a close need not wait for it.
+    LeftWork::leave(this, {});
     IAppMainWindow *window = IAppMainWindow::instance();
     IAudioFileModel *model = window ? window->model() : nullptr;
     const QPointer<AudioFileModelData> store = model ? model->modelData() : nullptr;

@@ -16,6 +16,7 @@
 #include "app/library/recordingmatch.h"
 #include "app/model/audiofilegroup.h"
 #include "app/tagscript/patterncleanup.h"
+#include "app/tagscript/scriptvariables.h"
 #include "app/tagscript/tagscript.h"
 #include "app/tagscript/tsexpression.h"
 #include "libcore/io/fileinfo.h"
@@ -366,6 +367,8 @@ bool MusicLibraryProcessingData::isProvenDuplicate(AudioFile *file) const
 
 void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressObject *progress)
 {
+    // Run beside the window: "_counter" numbers in counters of this computation's own.
+    const ScriptCounterScope numbering;
     auto *counter = qobject_cast<LinearProgressObject *>(progress);
     if (counter)
         counter->setMaximum(int(files.size()));

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -50,6 +51,7 @@
 #include "libcore/text/texttable.h"
 #include "libcore/util/threads.h"
 #include "libgui/icons/icons.h"
+#include "libcore/progress/leftwork.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
@@ -433,21 +435,48 @@ QHash<AudioFile *, int> &savesLeftRunning()
 
 // A writer that a cancelled save left running: the window's files stay held until it ends,
 // then take what it made of them, as they would have at the end of the save. The file it is
-// on is named as not done.
+// on is named as not done. A row the user changed after the save had taken it keeps the
+// change, still marked, and is named: the file holds what the late save wrote, against which
+// the next save of it is checked. A file whose row changed on disk since (moved by a rename)
+// takes nothing: what the row knows is newer. What it and the window's taking of its results
+// log is late.
 void leaveSaveRunning(AudioFileWriterThread *writer)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
     IAudioFileModel *model = window ? window->model() : nullptr;
     const QList<AudioFile *> files = writer->files();
-    if (AudioFile *file = writer->fileInHand())
+    // Only these may still be written: the others are done, or were never taken.
+    const QList<AudioFile *> inHand = writer->filesStillInHand();
+    if (AudioFile *file = writer->fileInHand() ? writer->fileInHand() : inHand.value(0))
         Logger::warning(SaveLeftRunningTextId, {native(file->filePath())});
     if (model)
         model->modelData()->holdAudioFiles(files);
-    for (AudioFile *file : files)
+    // Those it wrote already take what it made only once it ends: saved again before, their
+    // rows would be checked against a disk that they do not know of yet.
+    const QList<AudioFile *> taken = writer->filesTaken();
+    for (AudioFile *file : taken)
         ++savesLeftRunning()[file];
+    QStringList paths;
+    for (AudioFile *file : inHand)
+        paths.append(file->filePath());
+    LeftWork::leave(writer, paths);
+    // Where each file is and what its row knows of the disk: what the late save may overwrite.
+    auto places = std::make_shared<QHash<AudioFile *, std::pair<QString, std::optional<FileState>>>>();
+    for (AudioFile *file : files)
+        places->insert(file, {file->filePath(), file->diskState()});
+    // The combined tags as the save took them: the user sees and changes them again from now on.
+    auto tags = std::make_shared<std::vector<std::unique_ptr<AudioTag>>>();
+    auto takenByFile = std::make_shared<QHash<AudioFile *, const AudioTag *>>();
+    for (AudioFile *file : files) {
+        if (const AudioTag *tag = file->combinedTag()) {
+            tags->emplace_back(tag->clone());
+            takenByFile->insert(file, tags->back().get());
+        }
+    }
     const QPointer<AudioFileWriterThread> guarded(writer);
-    const auto ended = [guarded, files] {
-        for (AudioFile *file : files) {
+    const auto ended = [guarded, files, taken, tags, takenByFile, places] {
+        const Logger::LateScope late;
+        for (AudioFile *file : taken) {
             const auto it = savesLeftRunning().find(file);
             if (it != savesLeftRunning().end() && --*it <= 0)
                 savesLeftRunning().erase(it);
@@ -460,23 +489,69 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
         if (guarded && !guarded->savedAudioFiles.isEmpty()) {
             AudioFileWriterThread *writer = guarded.data();
             const QList<AudioFile *> saved = writer->savedAudioFiles;
+            QList<AudioFile *> adopted;
+            QList<AudioFile *> kept;
+            QSet<AudioFile *> keptSet;
+            QSet<AudioFile *> moved;
+            for (auto place = places->cbegin(); place != places->cend(); ++place) {
+                AudioFile *file = place.key();
+                if (place->first != file->filePath() || place->second != file->diskState())
+                    moved.insert(file);
+            }
+            for (AudioFile *file : saved) {
+                if (moved.contains(file))
+                    continue;
+                const AudioTag *before = takenByFile->value(file);
+                if (before && !AudioTag::differingItemTypes(before, file->combinedTag()).isEmpty()) {
+                    kept.append(file);
+                    keptSet.insert(file);
+                } else {
+                    adopted.append(file);
+                }
+            }
             QSet<ModelDataType> types;
             for (const auto *byFile : {&writer->unstoredItemTypes, &writer->changedItemTypes}) {
-                for (const QList<int> &list : *byFile) {
-                    for (int type : list)
+                for (auto it = byFile->cbegin(); it != byFile->cend(); ++it) {
+                    if (keptSet.contains(it.key()) || moved.contains(it.key()))
+                        continue;
+                    for (int type : it.value())
                         types.insert(ModelDataType(ModelDataType::CategoryTagItem, type));
                 }
             }
             const QList<ModelDataType> typeList(types.cbegin(), types.cend());
             if (model)
-                model->modelData()->audioFilesAboutToBeWritten(saved, typeList);
-            if (ModifiedSelectionTracker *tracker = window ? window->modifiedSelectionTracker() : nullptr)
-                tracker->dropSavedCopies(saved);
-            writer->publishSaves();
-            markSaved(window, saved, typeList);
-            takeTagsOnDisk(window, writer->changedAudioFiles);
+                model->modelData()->audioFilesAboutToBeWritten(adopted, typeList);
+            ModifiedSelectionTracker *tracker = window ? window->modifiedSelectionTracker() : nullptr;
+            if (tracker)
+                tracker->dropSavedCopies(adopted);
+            // What the kept files hold on disk now, before the copies go.
+            std::vector<std::unique_ptr<AudioTag>> writtenTags;
+            for (AudioFile *file : std::as_const(kept)) {
+                const AudioTag *tag = writer->writtenTag(file);
+                writtenTags.emplace_back(tag ? tag->clone() : nullptr);
+            }
+            writer->publishSaves(keptSet, moved);
+            markSaved(window, adopted, typeList);
+            if (tracker) {
+                for (qsizetype i = 0; i < kept.size(); ++i)
+                    tracker->takeTagOnDisk(kept.at(i), writtenTags.at(size_t(i)).get(), kept.at(i)->diskState());
+            }
+            // Their sizes and dates are new, whatever the table shows of their tags.
+            if (model)
+                model->modelData()->audioFilesWritten(kept, {});
+            QMap<AudioFile *, AudioFile *> changedOnDisk = writer->changedAudioFiles;
+            changedOnDisk.removeIf(
+                [&moved](QMap<AudioFile *, AudioFile *>::iterator it) { return moved.contains(it.key()); });
+            takeTagsOnDisk(window, changedOnDisk);
             Logger::logToAll(LogMessage(countTextId(saved.size(), SavedLateOneTextId, SavedLateTextId),
                                         LogLevel::Info, {saved.size()}));
+            if (!kept.isEmpty()) {
+                QStringList names;
+                for (const AudioFile *file : std::as_const(kept))
+                    names.append(native(file->filePath()));
+                Logger::warning(countTextId(kept.size(), SavedLateEditsKeptOneTextId, SavedLateEditsKeptTextId),
+                                {kept.size(), joinedWithin(names, LogMessage::MaxArgumentLength)});
+            }
         }
         if (model)
             model->modelData()->releaseHeldAudioFiles(files);
@@ -638,8 +713,10 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     QSet<AudioFileReaderThread *> stuck;
     if (!finished) {
         for (const QPointer<AudioFileReaderThread> &reader : std::as_const(readers)) {
-            if (reader && !waitUnlessStuck(reader, reader->parent() != &scope))
+            if (reader && !waitUnlessStuck(reader, reader->parent() != &scope)) {
                 stuck.insert(reader);
+                LeftWork::leave(reader, {});
+            }
         }
     }
 

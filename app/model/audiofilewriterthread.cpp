@@ -39,43 +39,6 @@ constexpr size_t ReplacedFilesPerFlush = 32;
 // dialog: it learns of the files written a few times a second, not once per file.
 constexpr qint64 ProgressInterval = 40;
 
-// The file at the path read again, when its status tells only that the share numbered it anew
-// and its times are whole seconds, which cannot tell it from another put in its place: it is
-// the one loaded when it holds the tags read at loading, item for item. Its status then.
-std::optional<FileState> readAgainAsLoaded(const AudioFile *file)
-{
-    const std::optional<FileState> loaded = file->diskState();
-    const std::optional<FileState> now = fileState(file->filePath());
-    if (!loaded || !now || compareVersions(*now, *loaded) != FileVersion::Unsure)
-        return std::nullopt;
-    AudioFile again(file->filePath());
-    try {
-        again.readTags(0, true);
-    } catch (const Exception &) {
-        return std::nullopt;
-    }
-    if (!again.isReadWhole() || !again.diskState() || *again.diskState() != *now)
-        return std::nullopt;
-    const TagsByType &before = file->tags();
-    const TagsByType &after = again.tags();
-    if (before.keys() != after.keys())
-        return std::nullopt;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        // The combined tag holds the user's edits; the stored tags are what was read.
-        if (it.key() == 0)
-            continue;
-        const QList<TagItem *> &items = it.value()->itemList();
-        const QList<TagItem *> &itemsNow = after.value(it.key())->itemList();
-        if (items.size() != itemsNow.size())
-            return std::nullopt;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (!items.at(i)->equals(itemsNow.at(i)))
-                return std::nullopt;
-        }
-    }
-    return now;
-}
-
 // Whether the file holds the value as it was set, as far as the table tells them apart:
 // pictures by their bytes and picture type, other items by value or else by the text the
 // table shows for them (a rating's stars, for a format that keeps fewer steps).
@@ -257,7 +220,31 @@ void AudioFileWriterThread::readChangedFile(AudioFile *file)
     changedAudioFiles.insert(file, current);
 }
 
-void AudioFileWriterThread::publishSaves()
+QList<AudioFile *> AudioFileWriterThread::filesStillInHand() const
+{
+    QMutexLocker lock(&m_waitingMutex);
+    QList<AudioFile *> files = m_waiting;
+    if (AudioFile *file = m_inHand.load(); file && !files.contains(file))
+        files.append(file);
+    return files;
+}
+
+QList<AudioFile *> AudioFileWriterThread::filesTaken() const
+{
+    QMutexLocker lock(&m_waitingMutex);
+    QList<AudioFile *> files = m_written;
+    if (AudioFile *file = m_inHand.load(); file && !files.contains(file))
+        files.append(file);
+    return files;
+}
+
+const AudioTag *AudioFileWriterThread::writtenTag(AudioFile *file) const
+{
+    const AudioFile *copy = writtenCopies.value(file);
+    return copy ? copy->combinedTag() : nullptr;
+}
+
+void AudioFileWriterThread::publishSaves(const QSet<AudioFile *> &keepEdits, const QSet<AudioFile *> &leave)
 {
     if (isRunning())
         return;
@@ -268,13 +255,17 @@ void AudioFileWriterThread::publishSaves()
     // of the writer's heap, which then could not go back.
     QList<EarlierTexts::Texts> released;
     released.reserve(writtenCopies.size());
-    for (auto it = writtenCopies.cbegin(); it != writtenCopies.cend(); ++it)
-        it.key()->adoptSave(it.value(), &released);
+    for (auto it = writtenCopies.cbegin(); it != writtenCopies.cend(); ++it) {
+        if (!leave.contains(it.key()))
+            it.key()->adoptSave(it.value(), &released, keepEdits.contains(it.key()));
+    }
     released = QList<EarlierTexts::Texts>();
     qDeleteAll(writtenCopies);
     writtenCopies.clear();
-    for (auto it = renewedDiskStates.cbegin(); it != renewedDiskStates.cend(); ++it)
-        it.key()->setDiskState(it.value());
+    for (auto it = renewedDiskStates.cbegin(); it != renewedDiskStates.cend(); ++it) {
+        if (!leave.contains(it.key()))
+            it.key()->setDiskState(it.value());
+    }
     renewedDiskStates.clear();
 }
 
@@ -358,6 +349,8 @@ void AudioFileWriterThread::run()
         waiting.clear();
         setCounts.clear();
         loadedStates.clear();
+        QMutexLocker lock(&m_waitingMutex);
+        m_waiting.clear();
     };
     QElapsedTimer sinceReported;
     sinceReported.start();
@@ -407,7 +400,7 @@ void AudioFileWriterThread::run()
         const UnchangedFields::Scope unchanged(UnchangedFields::of(*file));
         loadedStates.insert(file, copy->diskState());
         // Found the same, the file keeps its new status whether the save goes through or not.
-        if (const std::optional<FileState> renumbered = readAgainAsLoaded(file))
+        if (const std::optional<FileState> renumbered = file->readAgainAsRead())
             copy->setDiskState(renumbered);
         try {
             copy->taggingSettings = settings;
@@ -434,6 +427,9 @@ void AudioFileWriterThread::run()
                     tellSaved(file);
             }
             written.emplace_back(file, std::move(copy));
+            QMutexLocker lock(&m_waitingMutex);
+            m_waiting.append(file);
+            m_written.append(file);
         } catch (const Exception &e) {
             keepRenewedState(file, copy.get());
             if (e.code == FileReplacementCanceledTextId) {
@@ -444,6 +440,7 @@ void AudioFileWriterThread::run()
             if (observer)
                 observer->settled(file, false);
         }
+        m_inHand = nullptr;
         if (written.size() >= ReplacedFilesPerFlush)
             finishWritten();
         // Canceled, or asked to stop by a signal: what was written is put in place, so that

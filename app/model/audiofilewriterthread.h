@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QStringList>
 #include <QWaitCondition>
 
@@ -17,6 +18,7 @@
 #include "libcore/progress/progressthread.h"
 
 class AudioFile;
+class AudioTag;
 class LinearProgressObject;
 
 // The files of one save in their order, looked up on disk by its writers together: each
@@ -95,9 +97,14 @@ public:
 
     // Lets each saved file take what its save made of it (its tags as written and read back,
     // the state of the file on disk), and each file not saved whose permissions the save
-    // changed the state of the file as changed so. In the files' thread, once the thread has
-    // stopped.
-    void publishSaves();
+    // changed the state of the file as changed so. The files in `keepEdits` keep their combined
+    // tags (the user changed them after the save had taken them) and take the rest. In the
+    // files' thread, once the thread has stopped.
+    // The files in `leave` take nothing: their rows changed on disk since (saved again, moved).
+    void publishSaves(const QSet<AudioFile *> &keepEdits = {}, const QSet<AudioFile *> &leave = {});
+    // The combined tag the saved file holds as written and read back, until publishSaves();
+    // null for a file not saved. Once the thread has stopped.
+    const AudioTag *writtenTag(AudioFile *file) const;
 
     // Told of each file as its save ends; before the thread starts.
     SaveObserver *observer = nullptr;
@@ -106,6 +113,12 @@ public:
     const QList<AudioFile *> &files() const { return audioFiles; }
     // The file whose save is under way, or null; at any time.
     AudioFile *fileInHand() const { return m_inHand.load(); }
+    // The files this thread may still change: the one in hand and those written whose new files
+    // wait to be put in place; at any time. After a cancel no others are taken.
+    QList<AudioFile *> filesStillInHand() const;
+    // Those and the files it has written and put in place: their rows take what it made only
+    // once it ends, so until then they are not saved again; at any time.
+    QList<AudioFile *> filesTaken() const;
 
     // Makes this writer the one of the files first + k * stride of the save's files (see
     // SaveIdentities): it looks them up before it writes any, and leaves out those that are
@@ -151,6 +164,10 @@ private:
     QHash<AudioFile *, FileState> renewedDiskStates;
     std::shared_ptr<FolderListingCache::Shared> folderListings;
     std::atomic<AudioFile *> m_inHand = nullptr;
+    // The files written whose new files wait for their batch, and all written so far.
+    mutable QMutex m_waitingMutex;
+    QList<AudioFile *> m_waiting;
+    QList<AudioFile *> m_written;
     std::shared_ptr<SaveIdentities> m_identities;
     qsizetype m_first = 0;
     qsizetype m_stride = 1;

@@ -13,6 +13,7 @@
 
 #include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filetransfer.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/fileversion.h"
 #include "libcore/io/folderwalk.h"
@@ -208,8 +209,10 @@ struct FileSystemOperation::WalkState {
     // action under way (-1 between two steps).
     qsizetype resume = 0;
     qsizetype inHand = -1;
-    // The window no longer waits for the worker: it touches nothing here any more.
+    // The window no longer waits for the worker: it touches nothing here any more but what
+    // became of the step it was left on, once it has ended.
     bool left = false;
+    LeftStep late;
 };
 
 void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, quint32 doneTextId,
@@ -268,37 +271,56 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
             if (status)
                 status->setStatusText(fillPlaceholders(statusText, {native(action.first.toString())}));
             bool made = true;
+            // A copy of one large file heeds a cancel too, and stops with nothing made.
+            bool stopped = false;
+            const FileSystemAction asBefore = action;
             try {
+                const TransferProgress heed([counter](qint64, qint64) { return !counter || !counter->isCanceled(); });
                 step(action, keepsContents);
-            } catch (const Exception &) {
-                // Neutralised for good: neither undo nor redo touches it again.
-                action.kind = FileSystemAction::NoAction;
-                action.placed.clear();
-                action.made.reset();
+            } catch (const Exception &e) {
                 made = false;
+                if (e.code == TransferCanceledTextId) {
+                    stopped = true;
+                    action = asBefore;
+                } else {
+                    // Neutralised for good: neither undo nor redo touches it again.
+                    action.kind = FileSystemAction::NoAction;
+                    action.placed.clear();
+                    action.made.reset();
+                    action.moved.reset();
+                }
             }
             bool left = false;
             {
                 std::lock_guard lock(state->mutex);
                 left = state->left;
                 if (!left) {
-                    state->actions[index] = action;
-                    if (made)
-                        ++state->done;
-                    else
-                        state->failed = true;
+                    if (stopped) {
+                        state->canceled = true;
+                        leaveOut(state->actions[index], index, keepUnreached, state->unreached);
+                    } else {
+                        state->actions[index] = action;
+                        if (made)
+                            ++state->done;
+                        else
+                            state->failed = true;
+                    }
                     state->inHand = -1;
                     state->resume = k + 1;
                 }
             }
             if (left) {
+                LeftStep late{index, made, false, action};
                 if (made) {
                     try {
-                        takeBack(action, keepsContents);
+                        takeBack(late.action, keepsContents);
+                        late.takenBack = true;
                     } catch (const Exception &) {
                         // Logged as thrown: the file is where the late step put it.
                     }
                 }
+                std::lock_guard lock(state->mutex);
+                state->late = late;
                 return;
             }
             if (counter)
@@ -312,7 +334,24 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
         if (after)
             after();
     };
-    m_left = runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())));
+    // Told once a walk left running has ended, from the event loop.
+    const std::function<void()> leftEnded = [state, told = m_leftWalkEnded] {
+        LeftStep late;
+        {
+            std::lock_guard lock(state->mutex);
+            late = state->late;
+        }
+        if (told)
+            told(late);
+    };
+    // The file the step left running may still change.
+    const auto leftPaths = [state] {
+        std::lock_guard lock(state->mutex);
+        if (state->inHand < 0 || state->inHand >= state->actions.size())
+            return QStringList();
+        return QStringList{withoutTrailingSlash(state->actions.at(state->inHand).first.toString())};
+    };
+    m_left = runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())), leftEnded, leftPaths);
     {
         std::lock_guard lock(state->mutex);
         if (m_left) {
@@ -388,7 +427,8 @@ Operation *FileSystemOperation::takeUnreached()
 }
 
 bool FileSystemOperation::runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps,
-                                   int count)
+                                   int count, const std::function<void()> &leftEnded,
+                                   const std::function<QStringList()> &leftPaths)
 {
     // Files can take long to copy or move between disks: with a window the steps run beside it,
     // under a progress dialog that can cancel between two steps, and the window keeps answering.
@@ -398,7 +438,7 @@ bool FileSystemOperation::runSteps(const std::function<void(ProgressObject *, Li
         steps(nullptr, nullptr);
         return false;
     }
-    return runOwnedWorkWithProgress(steps, count, QString(), window->dialogParent(), m_leftWalkEnded)
+    return runOwnedWorkWithProgress(steps, count, QString(), window->dialogParent(), leftEnded, leftPaths)
         == WorkOutcome::LeftRunning;
 }
 
@@ -450,6 +490,7 @@ void FileSystemOperation::applyAction(FileSystemAction &action, bool keepsConten
             movePath(path, target);
         action.placed = placed;
         action.made = copy && !isDirectory(placed) ? fileState(placed) : std::nullopt;
+        action.moved = copy ? std::nullopt : fileState(withoutTrailingSlash(placed));
         Logger::info(copy ? FsCopiedTextId : FsMovedTextId, {native(path), native(target)});
         break;
     }
@@ -516,6 +557,7 @@ void FileSystemOperation::undoAction(FileSystemAction &action, bool keepsContent
             if (exists(path) && !isSameEntry(placed, withoutTrailingSlash(path)))
                 fail(FsUndoMoveSourceExistsTextId, {native(path), native(placed)});
             movePath(placed, path);
+            action.moved = fileState(withoutTrailingSlash(path));
             Logger::info(FsMoveUndoneTextId, {native(path), native(placed)});
         }
         break;

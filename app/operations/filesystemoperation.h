@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -105,6 +106,19 @@ struct FileSystemAction {
     QString placed;
     // The file a copy or a write made, as it was made: undo deletes it only while it is so.
     std::optional<FileState> made;
+    // A moved item where the last step left it: at its target after an apply or redo, back at
+    // its source after an undo (the program's own change, which the rows of its files take).
+    std::optional<FileState> moved;
+};
+
+// What became of the step that a walk left running (stuck in a call), once its worker ended:
+// `made` when the call went through after all, `takenBack` when it was then taken back (the
+// action as the taking back left it).
+struct LeftStep {
+    qsizetype index = -1;
+    bool made = false;
+    bool takenBack = false;
+    FileSystemAction action;
 };
 
 // An undoable change of files and folders on disk: actions applied in order and undone in
@@ -148,9 +162,9 @@ public:
     // with one): `before` ahead of the first step, `after` behind the last, a cancelled walk
     // included. Empty functions run nothing. They own what they use: a walk left running
     // (wasLeftRunning()) may run them still; `leftEnded` is called here from the event loop
-    // once such a walk has ended.
+    // once such a walk has ended, with what became of its step (what it logs is late).
     void setWalkCompanions(const std::function<void()> &before, const std::function<void()> &after,
-                           const std::function<void()> &leftEnded = {})
+                           const std::function<void(const LeftStep &)> &leftEnded = {})
     {
         m_beforeWalk = before;
         m_afterWalk = after;
@@ -183,11 +197,12 @@ private:
     // Runs the count steps of a walk: with a window, on a worker under a progress dialog, the
     // steps given the progress for the status and a counter whose cancel they heed; otherwise
     // here, given neither. True when the worker was left running, stuck in a call after a cancel.
-    bool runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count);
+    bool runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count,
+                  const std::function<void()> &leftEnded, const std::function<QStringList()> &leftPaths);
 
     std::function<void()> m_beforeWalk;
     std::function<void()> m_afterWalk;
-    std::function<void()> m_leftWalkEnded;
+    std::function<void(const LeftStep &)> m_leftWalkEnded;
     bool m_keepsContents = false;
     bool m_canceled = false;
     bool m_left = false;

@@ -1,10 +1,13 @@
 #include "app/operations/movefilesoperation.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "app/operations/filesystemoperation.h"
 #include "app/operations/modelinsertoperation.h"
@@ -77,66 +80,114 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
     // other end takes over that state as it is there. One changed by someone else before
     // stays changed. A move that failed once is never made again, and the store may have
     // released its files since: they are not looked at. The disk is asked beside the moves,
-    // away from the window.
+    // away from the window. The same holds for a move left running behind the window that
+    // went through late and was taken back: the file that kept its row takes the state it is
+    // back in, once the walk has ended.
     const qsizetype n = m_moves.size();
-    // What the companions use and find is theirs: a walk cancelled while they wait for the disk
-    // leaves them running, and what they found is not looked at then.
-    struct Companions {
-        QList<QString> to;
+    // What the companion uses and finds is its own: a walk cancelled while it waits for the
+    // disk leaves it running, and what it found is looked at only once it is done.
+    struct Companion {
+        std::mutex mutex;
+        bool judged = false;
+        QList<bool> unchanged;
         // Where each file moved from is, and what it was as its tags were read: the files
         // themselves may be gone (the undo history cleared) while a companion left running waits.
         QList<QString> from;
         QList<std::optional<FileState>> read;
         QList<bool> moving;
-        QList<bool> unchanged;
-        QList<std::optional<FileState>> arrived;
+        // The tags as read of the files whose times cannot tell them from another file put in
+        // their place: found Unsure, such a file is read again and compared.
+        std::vector<std::unique_ptr<AudioFile>> asRead;
     };
-    auto companions = std::make_shared<Companions>();
-    companions->moving.resize(n);
-    companions->from.resize(n);
-    companions->read.resize(n);
-    companions->unchanged.fill(false, n);
-    companions->arrived.resize(n);
+    auto companion = std::make_shared<Companion>();
+    companion->moving.resize(n);
+    companion->from.resize(n);
+    companion->read.resize(n);
+    companion->asRead.resize(size_t(n));
+    QList<QPointer<AudioFile>> stays(n);
+    QHash<qsizetype, qsizetype> moveOfAction;
     const QList<FileSystemAction> &before = m_fileSystem->actions();
     for (qsizetype i = 0; i < n; ++i) {
         const Move &move = m_moves.at(i);
         const bool moving = before.value(move.action).kind == FileSystemAction::MoveAction;
-        companions->moving[i] = moving;
-        companions->to.append(moving ? (backwards ? move.oldFile : move.newFile)->filePath() : QString());
-        if (moving) {
-            const AudioFile *source = backwards ? move.newFile : move.oldFile;
-            companions->from[i] = source->filePath();
-            companions->read[i] = source->diskState();
+        companion->moving[i] = moving;
+        if (!moving)
+            continue;
+        AudioFile *source = backwards ? move.newFile : move.oldFile;
+        companion->from[i] = source->filePath();
+        companion->read[i] = source->diskState();
+        if (companion->read[i] && versionMayBeUnsure(*companion->read[i])) {
+            std::unique_ptr<AudioFile> copy(source->storedTagsCopy());
+            // Of no thread: the companion may free it wherever it ends.
+            copy->moveToThread(nullptr);
+            companion->asRead[size_t(i)] = std::move(copy);
         }
+        stays[i] = source;
+        moveOfAction.insert(move.action, i);
     }
     m_fileSystem->setWalkCompanions(
-        [companions, n] {
+        [companion, n] {
+            QList<bool> unchanged(n, false);
             for (qsizetype i = 0; i < n; ++i) {
-                const std::optional<FileState> &read = companions->read.at(i);
-                if (!companions->moving.at(i) || !read)
+                const std::optional<FileState> &read = companion->read.at(i);
+                if (!companion->moving.at(i) || !read)
                     continue;
                 // As AudioFile::changedOnDisk judges it: a file not there now is not changed.
-                const std::optional<FileState> now = fileState(companions->from.at(i));
-                companions->unchanged[i] = !now || compareVersions(*now, *read) != FileVersion::Changed;
+                const std::optional<FileState> now = fileState(companion->from.at(i));
+                if (!now) {
+                    unchanged[i] = true;
+                    continue;
+                }
+                switch (compareVersions(*now, *read)) {
+                case FileVersion::Same:
+                    unchanged[i] = true;
+                    break;
+                case FileVersion::Changed:
+                    break;
+                case FileVersion::Unsure: {
+                    const AudioFile *asRead = companion->asRead.at(size_t(i)).get();
+                    unchanged[i] = asRead && asRead->readAgainAsRead().has_value();
+                    break;
+                }
+                }
             }
+            std::lock_guard lock(companion->mutex);
+            companion->unchanged = unchanged;
+            companion->judged = true;
         },
-        [companions, n] {
-            for (qsizetype i = 0; i < n; ++i) {
-                if (companions->unchanged.at(i))
-                    companions->arrived[i] = fileState(companions->to.at(i));
+        {},
+        [companion, stays, moveOfAction](const LeftStep &late) {
+            const qsizetype i = moveOfAction.value(late.index, -1);
+            if (i < 0 || !late.made || !late.takenBack || !late.action.moved)
+                return;
+            AudioFile *file = stays.at(i).data();
+            {
+                std::lock_guard lock(companion->mutex);
+                if (!companion->judged || !companion->unchanged.value(i))
+                    return;
             }
+            // Only while its record is still the one the walk began with: what came since is newer.
+            if (file && file->diskState() == companion->read.at(i))
+                file->setDiskState(late.action.moved);
         });
     bool failed = false;
     runStep([&] { (m_fileSystem->*step)(); }, failed);
     m_fileSystem->setWalkCompanions({}, {});
-    const bool found = !m_fileSystem->wasLeftRunning();
+    QList<bool> unchanged;
+    {
+        std::lock_guard lock(companion->mutex);
+        if (companion->judged)
+            unchanged = companion->unchanged;
+    }
+    const QList<FileSystemAction> &after = m_fileSystem->actions();
     for (qsizetype i = 0; i < n; ++i) {
         const Move &move = m_moves.at(i);
         if (!walked(move))
             continue;
         AudioFile *from = backwards ? move.newFile : move.oldFile;
         AudioFile *to = backwards ? move.oldFile : move.newFile;
-        to->setDiskState(found && companions->unchanged.at(i) ? companions->arrived.at(i) : from->diskState());
+        const std::optional<FileState> &moved = after.value(move.action).moved;
+        to->setDiskState(unchanged.value(i) && moved ? moved : from->diskState());
     }
     followDisk();
     if (!m_remove->files.isEmpty()) {

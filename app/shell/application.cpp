@@ -37,10 +37,13 @@
 #include "libcore/log/exception.h"
 #include "libcore/log/filelogger.h"
 #include "libcore/log/logger.h"
+#include "libcore/log/logmessage.h"
 #include "libcore/platform/stopsignals.h"
 #include "libcore/platform/userfolders.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/counttext.h"
 #include "libcore/text/formatting.h"
+#include "libcore/text/joinedlist.h"
 #include "libcore/text/resourcepackage.h"
 #include "libcore/text/textcatalogue.h"
 #include "libcore/text/texttable.h"
@@ -180,6 +183,20 @@ void Application::recoverStoppedSaves()
     StopSignals::install();
     BufferedLogger logger;
     recoverRollbackJournals();
+    if (const int left = SettingsStore::count(LeftWorkSettingsKey); left > 0) {
+        QStringList names;
+        for (int i = 0; i < left; ++i)
+            names.append(QDir::toNativeSeparators(SettingsStore::value(LeftWorkSettingsKey, i)));
+        Logger::warning(countTextId(left, LeftWorkAtStartOneTextId, LeftWorkAtStartTextId),
+                        {left, joinedWithin(names, LogMessage::MaxArgumentLength)});
+        // Said once.
+        SettingsStore::remove(LeftWorkSettingsKey);
+        try {
+            SettingsStore::saveFile(settingsFilePath());
+        } catch (const Exception &) {
+            // Logged; said again at the next start.
+        }
+    }
     if (logger.lastErrorOrWarning().level != LogLevel::NoLevel)
         showLogMessageDialog(&logger, nullptr);
 }

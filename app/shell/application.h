@@ -39,7 +39,8 @@ public:
     void initTranslation();
     void initCountries();
     // Takes SIGINT, SIGTERM and SIGHUP over for saves, and puts back the files that a save
-    // stopped while writing them in place left part-way, saying so.
+    // stopped while writing them in place left part-way, saying so; names the files that work
+    // left running when the program last ended may have left half done.
     void recoverStoppedSaves();
     void initStyle();
     void showMainWindow();
@@ -77,6 +78,10 @@ bool isNewerVersion(int major, int minor, int patch);
 
 // This run's log file (fixed at the first call).
 QString logFilePath();
+
+// The settings key of the files that work a Cancel left running may have left half done: noted
+// when the window closes without waiting for it, named at the next start, then dropped.
+inline const QString LeftWorkSettingsKey = QStringLiteral("leftWork/file");
 
 // Without a display the program says so in one line and the exit code is 1; -1 when the
 // program can start.

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTimer>
@@ -53,8 +56,12 @@
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
+#include "libcore/log/logmessage.h"
+#include "libcore/progress/leftwork.h"
+#include "libcore/progress/linearprogressobject.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
+#include "libcore/text/joinedlist.h"
 #include "libcore/text/texttable.h"
 #include "libcore/util/base64.h"
 #include "libgui/actions/actiontree.h"
@@ -113,8 +120,10 @@ AppMainWindow::AppMainWindow()
     setWindowTitleAndIcon();
     IAppMainWindow::setInstance(this);
     MessageBoxMnemonics::install();
-    // The window manager's close button during a save reaches closeEvent as well.
+    // The window manager's close button during a save reaches closeEvent as well, and so do
+    // the Quit keys pressed in the save's progress.
     new WindowManagerCloseFilter(this, [] { return isSaving() || runningProgressDialog(); });
+    ProgressDialog::setQuitRequest([this] { close(); });
 }
 
 void AppMainWindow::setWindowTitleAndIcon()
@@ -161,6 +170,8 @@ void AppMainWindow::createModels()
 void AppMainWindow::createServices()
 {
     m_logger = new BufferedLogger(this);
+    // The log dock shows the whole run, what work left behind a Cancel logs late included.
+    m_logger->setTakesLateMessages(true);
     m_operationQueue = new OperationQueue(this);
     connect(m_operationQueue, &OperationQueue::changed, this, &AppMainWindow::onOperationQueueChanged);
     m_searchHandler = new SearchHandler(m_model, m_operationQueue, this);
@@ -663,6 +674,12 @@ void AppMainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Work that a Cancel left running may still change files; waited for, what it made is in
+    // the table before the question about unsaved changes.
+    if (!waitForLeftWork()) {
+        event->ignore();
+        return;
+    }
     const QSet<AudioFile *> loaded = m_model->modelData()->loadedFiles();
     QList<AudioFile *> unsaved;
     const AudioFileSelection modifiedCells = m_modifiedSelectionTracker->modifiedSelection();
@@ -696,6 +713,46 @@ void AppMainWindow::closeEvent(QCloseEvent *event)
         Logger::error(CloseSaveSettingsFailedTextId);
     }
     QMainWindow::closeEvent(event);
+}
+
+bool AppMainWindow::waitForLeftWork()
+{
+    QStringList paths = LeftWork::paths();
+    if (paths.isEmpty())
+        return true;
+    QStringList names;
+    for (const QString &path : std::as_const(paths))
+        names.append(QDir::toNativeSeparators(path));
+    QString text = textForCount(paths.size(), LeftWorkQuestionOneTextId, LeftWorkQuestionTextId);
+    text = fillPlaceholders(text, {QString::number(paths.size()), joinedWithin(names, LogMessage::MaxArgumentLength)});
+    QMessageBox question(QMessageBox::Question, windowTitle(), upperCaseFirst(text), QMessageBox::NoButton, this);
+    QPushButton *wait = question.addButton(upperCaseFirst(textForId(LeftWorkWaitTextId)), QMessageBox::AcceptRole);
+    QPushButton *quit = question.addButton(upperCaseFirst(textForId(LeftWorkQuitTextId)), QMessageBox::DestructiveRole);
+    question.addButton(QMessageBox::Cancel);
+    question.setDefaultButton(wait);
+    question.exec();
+    if (question.clickedButton() == quit) {
+        // Named at the next start: what it was doing may be half done.
+        SettingsStore::remove(LeftWorkSettingsKey);
+        for (int i = 0; i < paths.size(); ++i)
+            SettingsStore::setValue(LeftWorkSettingsKey, paths.at(i), i);
+        Logger::warning(LeftWorkQuitLoggedTextId, {paths.size(), joinedWithin(names, LogMessage::MaxArgumentLength)});
+        return true;
+    }
+    if (question.clickedButton() != wait)
+        return false;
+    // Until every such work has ended and the window has taken what it made, or a Cancel.
+    LinearProgressObject waiting;
+    waiting.setStatusText(upperCaseFirst(fillPlaceholders(
+        textForCount(paths.size(), LeftWorkWaitingOneTextId, LeftWorkWaitingTextId), {QString::number(paths.size())})));
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &waiting, [&waiting] {
+        if (LeftWork::paths().isEmpty())
+            waiting.finish();
+    });
+    poll.start(100);
+    runProgressDialog(&waiting, false, this);
+    return waiting.isFinished();
 }
 
 void AppMainWindow::closeAfterWork()

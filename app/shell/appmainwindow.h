@@ -123,6 +123,10 @@ private:
     // A close that met work under a progress (a save) waits for its end: the progress says so,
     // and the window closes once the work and what it shows afterwards are over.
     void closeAfterWork();
+    // Work that a Cancel left running and that may still change files: the user waits for it
+    // (under a progress) or quits anyway, its files noted for the next start. False when the
+    // close is not to go on.
+    bool waitForLeftWork();
 
     IAudioFileModel *m_model = nullptr;
     mutable AudioFileSelection m_selection;

@@ -36,6 +36,17 @@ enum ShellTextId : quint32 {
     // Under the progress of work that a close of the window met: "the window closes once
     // this has finished"
     CloseAfterWorkTextId = 3172514620u,
+    // Work that a Cancel left running, at a close: [files, native paths].
+    LeftWorkQuestionTextId = 4104300746u,
+    LeftWorkQuestionOneTextId = 1101978734u, // the same for one
+    LeftWorkWaitTextId = 2976151860u,        // its buttons: "wait"
+    LeftWorkQuitTextId = 1213379925u,        // "quit anyway"
+    LeftWorkWaitingTextId = 750232730u,      // the progress of the wait: [files]
+    LeftWorkWaitingOneTextId = 1337332996u,  // the same for one
+    LeftWorkQuitLoggedTextId = 872199673u,   // [files, native paths]
+    // At the next start: [files, native paths].
+    LeftWorkAtStartTextId = 1394053862u,
+    LeftWorkAtStartOneTextId = 2310856086u, // the same for one
     // File table.
     SelectColumnTextId = 2958506151u,
     SortAscendingTextId = 3626750605u,

@@ -14,6 +14,45 @@
 #include <QHash>
 #include <QPointer>
 
+#include <memory>
+#include <utility>
+
+// The running numbers of "_counter". A file's address is reused once it is freed, so an
+// entry counts only while the file it was made for is alive: a new file at an old address
+// gets a number of its own.
+struct ScriptCounters {
+    struct Entry {
+        QPointer<AudioFile> file;
+        int number = 0;
+    };
+    QHash<const AudioFile *, Entry> entries;
+    int filesMet = 0;
+};
+
+namespace {
+// The counters of the scope of this thread, if one lives.
+thread_local ScriptCounters *scopedCounters = nullptr;
+
+ScriptCounters &scriptCounters()
+{
+    if (scopedCounters)
+        return *scopedCounters;
+    static ScriptCounters counters;
+    return counters;
+}
+} // namespace
+
+ScriptCounterScope::ScriptCounterScope()
+    : m_own(std::make_unique<ScriptCounters>()),
+      m_outer(std::exchange(scopedCounters, m_own.get()))
+{
+}
+
+ScriptCounterScope::~ScriptCounterScope()
+{
+    scopedCounters = m_outer;
+}
+
 namespace {
 
 struct DataTypeName {
@@ -150,24 +189,6 @@ const char *const specialVariableNames[SpecialVariableCount] = {
     "_tag_size_prepended", "_timestamp", "_total_files", "origyear", "year",
 };
 // clang-format on
-
-// The running numbers of "_counter". A file's address is reused once it is freed, so an
-// entry counts only while the file it was made for is alive: a new file at an old address
-// gets a number of its own.
-struct ScriptCounters {
-    struct Entry {
-        QPointer<AudioFile> file;
-        int number = 0;
-    };
-    QHash<const AudioFile *, Entry> entries;
-    int filesMet = 0;
-};
-
-ScriptCounters &scriptCounters()
-{
-    static ScriptCounters counters;
-    return counters;
-}
 
 int scriptCounter(AudioFile *file)
 {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 #include "app/model/modeldatatype.h"
 
 class AudioFile;
@@ -28,6 +30,23 @@ TagItem *firstCombinedTagItem(AudioFile *file, int itemType);
 
 // Starts the numbering of "_counter" afresh: the next file asked for is number 1.
 void resetScriptCounters();
+
+struct ScriptCounters;
+// While one lives on a thread, "_counter" there numbers from 1 in counters of its own: a
+// computation beside the window, and one left running behind it, never shares them with
+// another, nor with the window's.
+class ScriptCounterScope
+{
+public:
+    ScriptCounterScope();
+    ~ScriptCounterScope();
+    ScriptCounterScope(const ScriptCounterScope &) = delete;
+    ScriptCounterScope &operator=(const ScriptCounterScope &) = delete;
+
+private:
+    std::unique_ptr<ScriptCounters> m_own;
+    ScriptCounters *m_outer;
+};
 
 // Special variables by their index, for variable nodes that look their name up once.
 int specialVariableIndex(const QString &lowerCaseName);

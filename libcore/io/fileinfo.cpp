@@ -251,6 +251,12 @@ FileVersion compareVersions(const FileState &now, const FileState &noted)
     return fineTimes ? FileVersion::Same : FileVersion::Unsure;
 }
 
+bool versionMayBeUnsure(const FileState &noted)
+{
+    constexpr qint64 second = 1000000000;
+    return noted.modifiedNs % second == 0 && noted.changedNs % second == 0;
+}
+
 std::optional<FileState> fileState(const QString &path)
 {
     struct stat status { };

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -51,6 +52,8 @@ void reach(TransferStep step, const QString &target)
     if (const auto &hook = stepHook())
         hook(step, target);
 }
+
+thread_local TransferProgress *currentTransferProgress = nullptr;
 
 void reachNameReserved(int folder, const char *name)
 {
@@ -152,8 +155,9 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-// Whether the two open files hold the same bytes, read from their starts.
-bool equalContents(QFile &a, QFile &b);
+// Whether the two open files hold the same bytes, read from their starts; `read` is told of
+// the bytes compared so far after each block.
+bool equalContents(QFile &a, QFile &b, const std::function<void(qint64)> &read = {});
 
 // The copy itself; the caller has checked nothing. A move's copy is the file itself in a new
 // place, which keeps its permissions as far as its new group allows; a copy is new.
@@ -197,6 +201,10 @@ void copyInto(const QString &source, const QString &target, bool moving)
     });
     reach(TransferStep::Started, target);
     QByteArray block(int(std::min<qint64>(ChunkSize, std::max<qint64>(status.st_size, 1))), Qt::Uninitialized);
+    // Copied, then read back: twice the file's bytes in all. A cancel stops either, and the
+    // guard above removes what was copied.
+    const qint64 work = 2 * qint64(status.st_size);
+    qint64 copied = 0;
     for (bool first = true;; first = false) {
         const ssize_t n = ::read(input.get(), block.data(), size_t(block.size()));
         if (n < 0 && errno == EINTR)
@@ -209,6 +217,8 @@ void copyInto(const QString &source, const QString &target, bool moving)
             throw fail(errno ? errno : EIO);
         if (first)
             reach(TransferStep::Writing, target);
+        copied += n;
+        TransferProgress::report(copied, work, source, target);
     }
     // A temporary file starts private; the copy gets the source's permissions as far as they
     // let no more users read it than the source (see narrowedMode).
@@ -222,7 +232,9 @@ void copyInto(const QString &source, const QString &target, bool moving)
     RegularFile readSource(source);
     RegularFile readCopy(temporaryPath);
     if (!readSource.openSameFile(input.get(), QIODevice::ReadOnly)
-        || !readCopy.openSameFile(output, QIODevice::ReadOnly) || !equalContents(readSource, readCopy))
+        || !readCopy.openSameFile(output, QIODevice::ReadOnly)
+        || !equalContents(readSource, readCopy,
+                          [&](qint64 read) { TransferProgress::report(copied + read, work, source, target); }))
         throw Exception(TransferCopyDiffersTextId, {nativePath(source), nativePath(target)}, true);
     reach(TransferStep::Written, target);
     if (const int renameError = renameWithoutReplacingAt(folderFd, temporary.constData(), folderFd, name.constData()))
@@ -294,7 +306,8 @@ void undoCopyOfKeptSource(const QString &source, const QString &copy, int unlink
 
 namespace {
 
-bool equalBytes(QFile &x, const ByteRanges &xRanges, QFile &y, const ByteRanges &yRanges)
+bool equalBytes(QFile &x, const ByteRanges &xRanges, QFile &y, const ByteRanges &yRanges,
+                const std::function<void(qint64)> &read = {})
 {
     if (xRanges.size() != yRanges.size())
         return false;
@@ -305,6 +318,7 @@ bool equalBytes(QFile &x, const ByteRanges &xRanges, QFile &y, const ByteRanges 
     }
     QByteArray xBlock(ChunkSize, Qt::Uninitialized);
     QByteArray yBlock(ChunkSize, Qt::Uninitialized);
+    qint64 compared = 0;
     for (qsizetype i = 0; i < xRanges.size(); ++i) {
         if (!x.seek(xRanges.at(i).first) || !y.seek(yRanges.at(i).first))
             return false;
@@ -315,17 +329,20 @@ bool equalBytes(QFile &x, const ByteRanges &xRanges, QFile &y, const ByteRanges 
                 || std::memcmp(xBlock.constData(), yBlock.constData(), size_t(n)) != 0)
                 return false;
             left -= n;
+            compared += n;
+            if (read)
+                read(compared);
         }
     }
     return true;
 }
 
-bool equalContents(QFile &a, QFile &b)
+bool equalContents(QFile &a, QFile &b, const std::function<void(qint64)> &read)
 {
     if (a.size() != b.size())
         return false;
     const qint64 size = a.size();
-    return equalBytes(a, {{0, size}}, b, {{0, size}}) && a.atEnd() && b.atEnd();
+    return equalBytes(a, {{0, size}}, b, {{0, size}}, read) && a.atEnd() && b.atEnd();
 }
 
 } // namespace
@@ -343,6 +360,23 @@ bool haveEqualBytes(const QString &a, const ByteRanges &aRanges, const QString &
     RegularFile fb(b);
     return !aRanges.isEmpty() && fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly)
         && equalBytes(fa, aRanges, fb, bRanges);
+}
+
+TransferProgress::TransferProgress(Report report)
+    : m_report(std::move(report)),
+      m_outer(std::exchange(currentTransferProgress, this))
+{
+}
+
+TransferProgress::~TransferProgress()
+{
+    currentTransferProgress = m_outer;
+}
+
+void TransferProgress::report(qint64 done, qint64 size, const QString &source, const QString &target)
+{
+    if (currentTransferProgress && currentTransferProgress->m_report && !currentTransferProgress->m_report(done, size))
+        throw Exception(TransferCanceledTextId, {nativePath(source), nativePath(target)}, false);
 }
 
 void setTransferStepHook(std::function<void(TransferStep, const QString &)> hook)

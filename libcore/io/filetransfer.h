@@ -12,6 +12,7 @@ enum FileTransferTextId : quint32 {
     TransferSourceKeptTextId = 3031038633u,  // "%1 could not be removed after it was copied to %2 (%3): ..."
     // "%1 could not be removed after it was copied to %2 (%3), nor could the copy (%4): ..."
     TransferBothKeptTextId = 3533104943u,
+    TransferCanceledTextId = 2946188145u, // [source, target]: a copy stopped by a cancel
 };
 
 // Moving and copying one file, on one file system or between two, for every caller (the file
@@ -48,6 +49,28 @@ void moveFileWhole(const QString &source, const QString &target);
 // and throws, saying the file stayed where it was, or that it is now in both places when the
 // copy could not be removed either.
 [[noreturn]] void undoCopyOfKeptSource(const QString &source, const QString &copy, int unlinkError);
+
+// While one lives on a thread, the copies this thread makes (a copy, a move to another file
+// system) report how far each file is, a few times per megabyte, and stop where the report
+// answers false: the copy then throws TransferCanceledTextId (not logged), its partial file
+// removed and the source as it was.
+class TransferProgress
+{
+public:
+    // Bytes of the file copied (or read back) so far and in all; false stops the copy.
+    using Report = std::function<bool(qint64 done, qint64 size)>;
+    explicit TransferProgress(Report report);
+    ~TransferProgress();
+    TransferProgress(const TransferProgress &) = delete;
+    TransferProgress &operator=(const TransferProgress &) = delete;
+
+    // Called by the copy; throws as said when it is to stop.
+    static void report(qint64 done, qint64 size, const QString &source, const QString &target);
+
+private:
+    Report m_report;
+    TransferProgress *m_outer;
+};
 
 // Whether the two files hold the same bytes; false when either cannot be read.
 bool haveEqualContents(const QString &a, const QString &b);

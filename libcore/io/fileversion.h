@@ -8,3 +8,5 @@
 // it keeps whole seconds only, that cannot be told (Unsure): the caller reads the file again.
 enum class FileVersion { Same, Changed, Unsure };
 FileVersion compareVersions(const FileState &now, const FileState &noted);
+// Whether compareVersions may answer Unsure for a version noted so: its times are whole seconds.
+bool versionMayBeUnsure(const FileState &noted);

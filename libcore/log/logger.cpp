@@ -7,7 +7,11 @@ namespace {
 struct Registry {
     std::recursive_mutex mutex;
     QList<Logger *> loggers;
+    // The threads whose messages are late; few, and mostly none.
+    QList<QThread *> lateThreads;
 };
+
+thread_local int lateScopes = 0;
 
 Registry &registry()
 {
@@ -84,15 +88,37 @@ void Logger::setShowLevel(bool show)
     m_showLevel = show;
 }
 
+void Logger::setLateThread(QThread *thread, bool late)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.lateThreads.removeAll(thread);
+    if (late && thread)
+        r.lateThreads.append(thread);
+}
+
+Logger::LateScope::LateScope()
+{
+    ++lateScopes;
+}
+
+Logger::LateScope::~LateScope()
+{
+    --lateScopes;
+}
+
 void Logger::logToAll(const LogMessage &message)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
+    const bool late = lateScopes > 0 || (!r.lateThreads.isEmpty() && r.lateThreads.contains(QThread::currentThread()));
     // A copy, so that a logger that (un)registers from inside its log() cannot invalidate
     // the walk.
     const QList<Logger *> loggers = r.loggers;
-    for (Logger *logger : loggers)
-        logger->log(message);
+    for (Logger *logger : loggers) {
+        if (!late || logger->takesLateMessages())
+            logger->log(message);
+    }
 }
 
 void Logger::takeOverMessagesOfThread()

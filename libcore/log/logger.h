@@ -4,11 +4,18 @@
 #include <QMutex>
 #include <QVariantList>
 
+#include <atomic>
 #include <mutex>
 
 #include "libcore/log/logmessage.h"
 
-// Base of every logger. Registered loggers receive every message; there is no filtering.
+class QThread;
+
+// Base of every logger. Registered loggers receive every message but late ones: those of work
+// a Cancel left running behind the window (it waited for a call that may never return), and of
+// the window's handling of what such work made once it ended. They arrive while other
+// operations collect their own reports, so they reach only the loggers of the whole run (the
+// run's log file, the console, the window's log), never one that collects for one operation.
 // Lock order: the registry mutex, then one logger's own mutex.
 class Logger : public QObject
 {
@@ -29,6 +36,22 @@ public:
     // Registration keeps the order of registration; a logger is in the registry at most once.
     void setRegistered(bool registered);
     bool isRegistered() const;
+
+    // Whether the logger keeps the whole run's messages, late ones included; false (one
+    // operation's) from construction.
+    bool takesLateMessages() const { return m_takesLateMessages; }
+    void setTakesLateMessages(bool takes) { m_takesLateMessages = takes; }
+    // What the thread logs from now on is late, until it is unmarked (as it ends).
+    static void setLateThread(QThread *thread, bool late);
+    // While one lives, what the calling thread logs is late.
+    class LateScope
+    {
+    public:
+        LateScope();
+        ~LateScope();
+        LateScope(const LateScope &) = delete;
+        LateScope &operator=(const LateScope &) = delete;
+    };
 
     // Which parts of the line a line writer shows; all true from construction.
     bool showTimestamp() const;
@@ -52,4 +75,5 @@ private:
     bool m_showTimestamp = true;
     bool m_showCode = true;
     bool m_showLevel = true;
+    std::atomic<bool> m_takesLateMessages = false;
 };

@@ -7,11 +7,14 @@
 StreamLogger::StreamLogger(QObject *parent)
     : Logger(parent)
 {
+    // The file and the console keep the whole run.
+    setTakesLateMessages(true);
 }
 
 StreamLogger::StreamLogger(QIODevice *device, QObject *parent)
     : Logger(parent)
 {
+    setTakesLateMessages(true);
     setDevice(device);
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
@@ -15,7 +16,9 @@
 
 #include "libcore/platform/platformidentity.h"
 #include "libcore/platform/platformservices.h"
+#include "libcore/log/logger.h"
 #include "libcore/progress/combinedprogressobject.h"
+#include "libcore/progress/leftwork.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libcore/progress/progressthread.h"
 #include "libcore/text/formatting.h"
@@ -26,6 +29,7 @@
 namespace {
 
 ProgressDialog::ShowDelay showDelay = nullptr;
+std::function<void()> quitRequest;
 // The dialogs of the runProgressDialog calls under way, the innermost last.
 QList<QPointer<ProgressDialog>> runningDialogs;
 
@@ -135,6 +139,23 @@ void ProgressDialog::setShowDelay(ShowDelay delay)
     showDelay = delay;
 }
 
+void ProgressDialog::setQuitRequest(std::function<void()> request)
+{
+    quitRequest = std::move(request);
+}
+
+void ProgressDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (quitRequest && event->matches(QKeySequence::Quit)) {
+        event->accept();
+        // A copy: the request may replace itself.
+        const std::function<void()> request = quitRequest;
+        request();
+        return;
+    }
+    CommonDialog::keyPressEvent(event);
+}
+
 void ProgressDialog::setVisible(bool visible)
 {
     if (visible) {
@@ -236,7 +257,8 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
 
 WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *, LinearProgressObject *)> &work,
                                      int steps, const QString &statusText, QWidget *parent,
-                                     const std::function<void()> &whenLeftEnds)
+                                     const std::function<void()> &whenLeftEnds,
+                                     const std::function<QStringList()> &leftPaths)
 {
     auto *thread = new WorkThread(work, steps);
     if (!statusText.isEmpty())
@@ -249,9 +271,11 @@ WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *, 
     if (!thread->waitUnlessStuck({}, canceled)) {
         const auto told = std::make_shared<bool>(false);
         const auto ended = [whenLeftEnds, told] {
+            const Logger::LateScope late;
             if (!std::exchange(*told, true) && whenLeftEnds)
                 whenLeftEnds();
         };
+        LeftWork::leave(thread, leftPaths ? leftPaths() : QStringList());
         QObject::connect(thread, &QThread::finished, QCoreApplication::instance(), ended);
         thread->cancelAndDeleteLater();
         // Ended before the connection was made: nothing would tell of it. Told later all the

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,10 +43,18 @@ public:
     void setNote(const QString &note);
     QLabel *noteLabel;
 
+    // What the Quit keys (Ctrl+Q) do in a progress dialog: the program's request to close its
+    // window, which the window's commands cannot hear while the dialog blocks them (null: the
+    // keys do nothing).
+    static void setQuitRequest(std::function<void()> request);
+
 public Q_SLOTS:
     void setVisible(bool visible) override;
     void accept() override;
     void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private Q_SLOTS:
     void onProgressUpdated();
@@ -90,11 +99,13 @@ enum class WorkOutcome {
 // work has returned, a cancelled one too, unless a cancel finds the worker waiting for a call
 // that may never return (a share that does not answer): the work owns all it touches (the
 // worker keeps its copy of the function until it ends), so it is then left to end by itself
-// and deletes itself; `whenLeftEnds` is called in this thread once it has, always from the
-// event loop.
+// and deletes itself (see LeftWork: `leftPaths`, asked then, names the files it may still
+// change); `whenLeftEnds` is called in this thread once it has, always from the event loop,
+// and what it logs is late.
 WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *status, LinearProgressObject *counter)> &work,
                                      int steps, const QString &statusText, QWidget *parent,
-                                     const std::function<void()> &whenLeftEnds = {});
+                                     const std::function<void()> &whenLeftEnds = {},
+                                     const std::function<QStringList()> &leftPaths = {});
 
 // A finished thread is waited for and left to its owner; a canceled one is detached and
 // deleted once it ends; any other is left alone.

@@ -2,11 +2,13 @@
 
 #include "libcore/io/fileversion.h"
 #include "libcore/io/iostream.h"
+#include "libcore/log/exception.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/filetype.h"
 #include "libtagging/model/storedtags.h"
+#include "libtagging/model/tagitem.h"
 
 AudioFile::AudioFile(const QString &path, QObject *parent)
     : AudioStream(new IoStream(path), parent)
@@ -35,6 +37,60 @@ bool AudioFile::changedOnDisk() const
         return false;
     const std::optional<FileState> now = fileState(filePath());
     return now && compareVersions(*now, *m_diskState) == FileVersion::Changed;
+}
+
+std::optional<FileState> AudioFile::readAgainAsRead() const
+{
+    const std::optional<FileState> now = fileState(filePath());
+    if (!m_diskState || !now || compareVersions(*now, *m_diskState) != FileVersion::Unsure)
+        return std::nullopt;
+    AudioFile again(filePath());
+    try {
+        again.readTags(0, true);
+    } catch (const Exception &) {
+        return std::nullopt;
+    }
+    if (!again.isReadWhole() || !again.diskState() || *again.diskState() != *now)
+        return std::nullopt;
+    const TagsByType &before = tags();
+    const TagsByType &after = again.tags();
+    // The combined tag aside, which a copy of the stored tags does not hold.
+    QList<int> typesBefore = before.keys();
+    QList<int> typesAfter = after.keys();
+    typesBefore.removeAll(0);
+    typesAfter.removeAll(0);
+    if (typesBefore != typesAfter)
+        return std::nullopt;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.key() == 0)
+            continue;
+        const AudioTag *tagNow = after.value(it.key());
+        if (!it.value() || !tagNow) {
+            if (it.value() != tagNow)
+                return std::nullopt;
+            continue;
+        }
+        const QList<TagItem *> &items = it.value()->itemList();
+        const QList<TagItem *> &itemsNow = tagNow->itemList();
+        if (items.size() != itemsNow.size())
+            return std::nullopt;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (!items.at(i)->equals(itemsNow.at(i)))
+                return std::nullopt;
+        }
+    }
+    return now;
+}
+
+AudioFile *AudioFile::storedTagsCopy() const
+{
+    auto *copy = new AudioFile(filePath());
+    for (auto it = tags().cbegin(); it != tags().cend(); ++it) {
+        if (it.key() != 0 && it.value())
+            copy->setTag(it.value()->clone(), it.key());
+    }
+    copy->m_diskState = m_diskState;
+    return copy;
 }
 
 AudioFile *AudioFile::workingCopy() const
@@ -101,7 +157,7 @@ void takeTagInfo(AudioTag *held, const AudioTag *written)
 }
 } // namespace
 
-void AudioFile::adoptSave(AudioFile *copy, QList<EarlierTexts::Texts> *released)
+void AudioFile::adoptSave(AudioFile *copy, QList<EarlierTexts::Texts> *released, bool keepCombined)
 {
     if (!copy || copy == this)
         return;
@@ -109,7 +165,7 @@ void AudioFile::adoptSave(AudioFile *copy, QList<EarlierTexts::Texts> *released)
     // was saved hold on to it. It keeps its own items where they are as written: what the
     // writer made lies among what it freed, and kept it would hold that memory too.
     AudioTag *combined = combinedTag();
-    if (const AudioTag *written = copy->combinedTag(); combined && written)
+    if (const AudioTag *written = copy->combinedTag(); combined && written && !keepCombined)
         combined->matchItems(written);
     // The stored tags of each format take what the file holds now in place, as the combined
     // tag does: replaced whole, their memory would leave holes among what the file keeps.

@@ -49,6 +49,17 @@ public:
     // any more: writing reports that itself.
     bool changedOnDisk() const;
 
+    // The file at the path read again, where its state tells only that a share numbered it anew
+    // and its times are whole seconds, which cannot tell it from another file put in its place
+    // (compareVersions is Unsure): it is the one read when it holds the stored tags this object
+    // read, item for item (the combined tag aside: it holds what was set since). Its state then;
+    // nothing otherwise. Only reads this object.
+    std::optional<FileState> readAgainAsRead() const;
+    // A new object over the same path, holding copies of the stored tags (not the combined tag)
+    // and the state on disk: what readAgainAsRead() needs, for another thread, while this one
+    // may change or go. Only reads this object.
+    AudioFile *storedTagsCopy() const;
+
     // A new object over the same path and format, holding a copy of the combined tag and of
     // what the write takes from the tags as read (the texts before earlier saves, the ID3v2
     // descriptions), nothing else: a save writes it in a worker thread while this one stays as
@@ -60,8 +71,9 @@ public:
     // file written. The copy keeps what is left. The texts the save replaced, as the writer
     // made them, go to `released` when given, for the caller to free once every file of the
     // save took its values: freed in between, their memory would come back as that of what
-    // the next file keeps, each block holding a page of the writer's heap.
-    void adoptSave(AudioFile *copy, QList<EarlierTexts::Texts> *released = nullptr);
+    // the next file keeps, each block holding a page of the writer's heap. With `keepCombined`
+    // the combined tag keeps its items (values set after the save took its copy).
+    void adoptSave(AudioFile *copy, QList<EarlierTexts::Texts> *released = nullptr, bool keepCombined = false);
 
 protected:
     void diskStateRenewed(const FileState &state) override { m_diskState = state; }

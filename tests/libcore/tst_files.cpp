@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -1049,6 +1050,53 @@ private Q_SLOTS:
             if (message.code == SaveLeftoversRemovedTextId)
                 QCOMPARE(message.arguments, QVariantList({left.first(), QDir::toNativeSeparators(folder)}));
         }
+    }
+
+    // A Cancel during a move or a copy to another file system, while it writes and while it
+    // reads its copy back: it stops there, the source as it was and nothing left at the target.
+    void canceledTransferAcrossFileSystems_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("readingBack");
+        for (const bool move : {true, false}) {
+            QTest::addRow("%s, writing", move ? "move" : "copy") << move << false;
+            QTest::addRow("%s, reading back", move ? "move" : "copy") << move << true;
+        }
+    }
+
+    void canceledTransferAcrossFileSystems()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, readingBack);
+        QTemporaryDir other(QStringLiteral("/dev/shm/melo-files-XXXXXX"));
+        struct stat here {};
+        struct stat there {};
+        if (!other.isValid() || ::stat(QFile::encodeName(root()).constData(), &here) != 0
+            || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+            QSKIP("no second file system: /dev/shm is missing or on the file system of the temporary folder");
+        QByteArray bytes(3 * 1024 * 1024 + 123, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) >> 5);
+        const QString source = other.path() + QLatin1String("/song.mp3");
+        makeFile(source, bytes);
+        const QString folder = root() + QLatin1String("/Canceled");
+        QVERIFY(QDir().mkpath(folder));
+        QList<qint64> reported;
+        const TransferProgress progress([&](qint64 done, qint64 size) {
+            reported.append(done);
+            // Half the work is the copy, the other half reading it back.
+            return readingBack ? done <= size / 2 : done < 2 * 1024 * 1024;
+        });
+        try {
+            move ? movePath(source, folder) : copyPath(source, folder);
+            QFAIL("not stopped");
+        } catch (const Exception &e) {
+            QCOMPARE(e.code, quint32(TransferCanceledTextId));
+        }
+        QVERIFY(reported.size() >= 2);
+        QVERIFY(std::is_sorted(reported.cbegin(), reported.cend()));
+        QCOMPARE(contentOf(source), bytes);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void renameInsideTheFolder()

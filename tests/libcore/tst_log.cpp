@@ -402,6 +402,42 @@ private Q_SLOTS:
             QCOMPARE(ma.at(i).code, mb.at(i).code); // one dispatch at a time: the same order everywhere
     }
 
+    // Late messages (of a thread marked late, or logged within a late scope) reach only the
+    // loggers of the whole run; an operation's logger never sees them, while the others'
+    // messages still reach both.
+    void lateMessagesReachOnlyTheRun()
+    {
+        BufferedLogger run;
+        run.setTakesLateMessages(true);
+        BufferedLogger operation;
+        QThread *worker = QThread::create([] {
+            Logger::error(1);
+        });
+        Logger::setLateThread(worker, true);
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        Logger::setLateThread(worker, false);
+        delete worker;
+        {
+            const Logger::LateScope late;
+            Logger::info(2);
+        }
+        Logger::info(3);
+        QThread *other = QThread::create([] { Logger::warning(4); });
+        other->start();
+        QVERIFY(other->wait(30000));
+        delete other;
+        const auto codes = [](const BufferedLogger &logger) {
+            QList<quint32> list;
+            for (const LogMessage &message : logger.messages())
+                list.append(message.code);
+            return list;
+        };
+        QCOMPARE(codes(run), (QList<quint32>{1, 2, 3, 4}));
+        QCOMPARE(codes(operation), (QList<quint32>{3, 4}));
+        QVERIFY(!operation.lastError().code);
+    }
+
     // A message a worker made is kept as a copy of the logger's own thread once that thread
     // takes the messages over; those of the logger's own thread stay as they are.
     void workersMessagesTakenOver()

@@ -1,0 +1,907 @@
+// Work that a Cancel leaves running behind the window, on a share whose calls stall (the tests'
+// own FUSE share): what it does once its call returns never undoes what the user did since.
+// A save that ends late keeps the rows edited again and lets the next save through, files
+// renamed or moved by a cancelled walk save, a late error never lands in another save's
+// report, a close offers to wait for such work or says at the next start what was left, a
+// copy to another disk stops at the Cancel, a move on a share mounted again reads the tags
+// when the times cannot tell, and a rename preview left running keeps its numbering apart.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
+#include <QToolButton>
+
+#include <optional>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "app/acceptance/support_acceptance.h"
+#include "app/acceptance/support_journeyprogram.h"
+#include "app/commands/fileactions.h"
+#include "app/commands/toolsactions.h"
+#include "app/dialogs/copymovedialog.h"
+#include "app/dialogs/filepatterneditorwidget.h"
+#include "app/dialogs/filesystempreviewwidget.h"
+#include "app/dialogs/folderpatterneditorwidget.h"
+#include "app/dialogs/namingtargets.h"
+#include "app/dialogs/namingdialog.h"
+#include "app/dialogs/renamedialog.h"
+#include "app/model/audiofileloading.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/model/audiofilewriterthread.h"
+#include "app/model/iaudiofilemodel.h"
+#include "app/operations/audiofileselection.h"
+#include "app/operations/filesystemoperation.h"
+#include "app/operations/modelupdateoperation.h"
+#include "app/operations/modifiedselectiontracker.h"
+#include "app/operations/operationqueue.h"
+#include "app/shell/application.h"
+#include "app/shell/appmainwindow.h"
+#include "app/shell/audiofiletableview.h"
+#include "app/shell/shelltextids.h"
+#include "app/tagscript/namingpattern.h"
+#include "libcore/io/fileinfo.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libcore/platform/platformservices.h"
+#include "libcore/progress/leftwork.h"
+#include "libcore/settings/settingsstore.h"
+#include "libgui/itemviews/colors.h"
+#include "libgui/progress/progressdialog.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
+#include "shared/support_skip.h"
+#include "shared/support_testshare.h"
+
+namespace {
+const bool ownHome = useOwnJourneyHome();
+
+// The longest time the window's event loop went without answering while it ran.
+class LoopProbe
+{
+public:
+    LoopProbe()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_since.restart()); });
+        m_timer.start(20);
+        m_since.start();
+    }
+    qint64 longest() const { return std::max(m_longest, m_since.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// Every answer of the window comes within this; the judgement that a worker waits for a call
+// takes its second of it.
+constexpr qint64 AnswerMs = 2500;
+constexpr int FileCount = 12;
+// The file whose call stalls: one in the middle.
+const QString HeldName = QStringLiteral("06.mp3");
+
+QString titleOnDisk(const QString &path)
+{
+    AudioFile file(path);
+    try {
+        file.readTags(0, true);
+    } catch (const Exception &) {
+        return QStringLiteral("<unreadable>");
+    }
+    return file.combinedTag() ? file.combinedTag()->itemText(TagItemType::Title) : QString();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString logText(const BufferedLogger &logger)
+{
+    QStringList lines;
+    for (const LogMessage &message : logger.messages())
+        lines.append(message.text());
+    return lines.join(u'\n');
+}
+} // namespace
+
+class TestJourneyLateWork : public QObject
+{
+    Q_OBJECT
+    AppMainWindow *window = nullptr;
+    QTemporaryDir scratch;
+    QString source; // one tagged MP3 the files are copied from
+
+    // A share holding the album's files, loaded into the table by a drop of its folder.
+    bool loadShare(TestShare &share, const QString &folder = QStringLiteral("Album"), int count = FileCount)
+    {
+        if (!QDir().mkpath(share.backing(folder)))
+            return false;
+        for (int i = 0; i < count; ++i) {
+            if (!QFile::copy(source, share.backing(QStringLiteral("%1/%2.mp3").arg(folder).arg(i, 2, 10, QLatin1Char('0')))))
+                return false;
+        }
+        const QString path = share.path(folder);
+        dropOnTable(path);
+        return QTest::qWaitFor([&] { return filesIn(path).size() == count; }, 60000);
+    }
+
+    void dropOnTable(const QString &path)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window->tableView()->viewport(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        dismissNextAutoTaggerHint();
+        QApplication::sendEvent(window->tableView()->viewport(), &drop);
+    }
+
+    QList<AudioFile *> filesIn(const QString &folder) const
+    {
+        QList<AudioFile *> files;
+        for (AudioFile *file : window->model()->audioFiles()) {
+            if (file->filePath().startsWith(folder + QLatin1Char('/')))
+                files.append(file);
+        }
+        std::sort(files.begin(), files.end(), audioFilePathLessThan);
+        return files;
+    }
+
+    void editTitles(const QList<AudioFile *> &files, const QString &title)
+    {
+        auto *update = new ModelUpdateOperation(AudioFileSelection(window->model()));
+        for (AudioFile *file : files)
+            update->workingTag(file)->setItemValue(TagItemType::Title, title);
+        window->operationQueue()->apply(update);
+    }
+
+    bool marked(AudioFile *file) const
+    {
+        return window->modifiedSelectionTracker()->modifiedSelection().dataTypesByFile().contains(file);
+    }
+
+    QToolButton *saveAllButton() const
+    {
+        for (QToolButton *button : window->findChildren<QToolButton *>()) {
+            if (button->defaultAction() == FileActions::saveAllAction() && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
+    // Selects the rows of the files in the table, as a click and Ctrl-clicks do.
+    void selectRows(const QList<AudioFile *> &files)
+    {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window, 20000));
+        AudioFileTableView *table = window->tableView();
+        table->setFocus();
+        QAbstractItemModel *model = table->QTableView::model();
+        QItemSelection rows;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (files.contains(window->model()->audioFile(index)))
+                rows.select(index, index);
+        }
+        table->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTRY_COMPARE(window->selectionFileCount(), int(files.size()));
+    }
+
+    // Cancels the next progress once the share's call stalls, with Escape: how long the progress
+    // took to close goes to `closedAfter`.
+    void cancelWhenStalled(TestShare &share, qint64 *closedAfter = nullptr)
+    {
+        onNextModal(
+            [&share, closedAfter](QWidget *modal) {
+                auto *progress = qobject_cast<ProgressDialog *>(modal);
+                if (!progress || !progress->isVisible())
+                    return false;
+                if (!share.waitForStall(0))
+                    return false;
+                QElapsedTimer escape;
+                escape.start();
+                QTest::keyClick(progress, Qt::Key_Escape);
+                (void)QTest::qWaitFor([progress] { return !progress->isVisible(); }, 10000);
+                if (closedAfter)
+                    *closedAfter = escape.elapsed();
+                return true;
+            },
+            60000);
+    }
+
+    // Saves every file, with Escape once the stall holds the writer; the save's report.
+    QString saveAllCanceled(TestShare &share)
+    {
+        const auto restoreDelay = showProgressAtOnce();
+        qint64 closedAfter = -1;
+        QStringList reports;
+        cancelWhenStalled(share, &closedAfter);
+        acceptNextLogDialog(&reports);
+        LoopProbe probe;
+        QTest::mouseClick(saveAllButton(), Qt::LeftButton);
+        // Read and closed: the report's accept is queued.
+        if (!QTest::qWaitFor([&] { return !reports.isEmpty() && !QApplication::activeModalWidget(); }, 60000))
+            return QStringLiteral("<no report>");
+        // The Cancel is answered at once, the judgement that the writer is stuck within its
+        // second, and the window answers meanwhile.
+        if (closedAfter < 0 || closedAfter >= AnswerMs || probe.longest() >= 2 * AnswerMs)
+            return QStringLiteral("<answered after %1 ms, closed after %2 ms>").arg(probe.longest()).arg(closedAfter);
+        return reports.first();
+    }
+
+    // Waits until no work left behind a Cancel runs and the window has taken what it made.
+    static bool leftWorkEnded()
+    {
+        return QTest::qWaitFor([] { return !LeftWork::running() && returnFreedMemory(); }, 90000);
+    }
+
+    void unload(const QList<AudioFile *> &files)
+    {
+        QVERIFY(leftWorkEnded());
+        window->operationQueue()->clear();
+        window->model()->modelData()->removeAudioFiles(files);
+        window->operationQueue()->clear();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(ownHome);
+        if (const QString missing = missingJourneyTool(); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        window = startJourneyProgram(qobject_cast<Application *>(qApp));
+        QVERIFY(window);
+        // The close journeys bring the window back.
+        qApp->setQuitOnLastWindowClosed(false);
+        QVERIFY(makeJourneyFiles(scratch.filePath(QStringLiteral("source")), {{"a.mp3", "Zero", "1", "Old", "Ann"}}));
+        source = scratch.filePath(QStringLiteral("source/a.mp3"));
+    }
+
+    void cleanup()
+    {
+        QVERIFY(leftWorkEnded());
+        if (!window->isVisible()) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        }
+        // A journey that failed half-way leaves no rows for the next.
+        if (const QList<AudioFile *> left = window->model()->audioFiles(); !left.isEmpty())
+            unload(left);
+    }
+
+    // A save cancelled while a writer's call stalls; the user edits all twelve rows again and
+    // saves those the writer no longer holds. Once the call returns, the late writer puts its
+    // files in place: their rows keep the new edits, still marked, and are named; the next
+    // save writes them over what the late writer wrote, not refused as changed on disk.
+    void lateWriterKeepsLaterEdits_data()
+    {
+        QTest::addColumn<QString>("ops");
+        // The writer opening the file, or making the new file written in its place.
+        QTest::newRow("open") << QStringLiteral("open");
+        QTest::newRow("write") << QStringLiteral("write");
+    }
+
+    void lateWriterKeepsLaterEdits()
+    {
+        QFETCH(QString, ops);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QVERIFY(loadShare(share));
+        const QList<AudioFile *> files = filesIn(share.path(QStringLiteral("Album")));
+        editTitles(files, QStringLiteral("First"));
+        share.stall(ops, HeldName, 120);
+        BufferedLogger all;
+        const QString canceled = saveAllCanceled(share);
+        QVERIFY2(canceled.contains(QStringLiteral("Saving was canceled")), qPrintable(canceled));
+        QVERIFY(LeftWork::running());
+        const QStringList held = LeftWork::paths();
+        QVERIFY2(held.contains(share.path(QStringLiteral("Album/")) + HeldName), qPrintable(held.join(u' ')));
+
+        editTitles(files, QStringLiteral("Second"));
+        QList<AudioFile *> free;
+        for (AudioFile *file : files) {
+            if (!held.contains(file->filePath()))
+                free.append(file);
+        }
+        QVERIFY(!free.isEmpty());
+        // The others are saved while the call still stalls; where it stalls making a file, the
+        // system holds the folder until it returns, and they are saved after it.
+        const auto saveFree = [&] {
+            selectRows(free);
+            QStringList reports;
+            acceptNextLogDialog(&reports);
+            QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+            QVERIFY2(reports.first().contains(QStringLiteral("%1 files saved").arg(free.size())), qPrintable(reports.first()));
+        };
+        if (ops == u"open")
+            saveFree();
+        share.release();
+        QVERIFY(leftWorkEnded());
+        if (ops != u"open")
+            saveFree();
+        QStringList writtenLate;
+        for (AudioFile *file : files) {
+            const QString title = titleOnDisk(file->filePath());
+            if (held.contains(file->filePath())) {
+                // Written once its call returned, or, the one in hand, stopped by the Cancel.
+                QVERIFY2(title == QLatin1String("First") || title == QLatin1String("Zero"), qPrintable(title));
+                if (title == QLatin1String("First"))
+                    writtenLate.append(QDir::toNativeSeparators(file->filePath()));
+            } else {
+                QCOMPARE(title, QStringLiteral("Second"));
+            }
+            QCOMPARE(file->combinedTag()->itemText(TagItemType::Title), QStringLiteral("Second"));
+            QCOMPARE(marked(file), held.contains(file->filePath()));
+        }
+        QVERIFY(!writtenLate.isEmpty());
+        const QString log = logText(*window->logger());
+        for (const QString &name : std::as_const(writtenLate))
+            QVERIFY2(log.contains(name), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("rows were changed again")), qPrintable(log));
+
+        QStringList reports;
+        acceptNextLogDialog(&reports);
+        QTest::mouseClick(saveAllButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(reports.first().contains(QStringLiteral("%1 files saved").arg(FileCount)), qPrintable(reports.first()));
+        for (AudioFile *file : files) {
+            QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Second"));
+            QVERIFY(!marked(file));
+        }
+        unload(files);
+    }
+
+    // A late writer's error comes while another save runs: that save succeeds and says so, and
+    // the error reaches the window's log only.
+    void lateErrorDuringAnotherSave()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QVERIFY(loadShare(share));
+        QVERIFY(loadShare(share, QStringLiteral("Other"), 4));
+        const QList<AudioFile *> album = filesIn(share.path(QStringLiteral("Album")));
+        const QList<AudioFile *> other = filesIn(share.path(QStringLiteral("Other")));
+        editTitles(album, QStringLiteral("First"));
+        share.stall(QStringLiteral("open"), QStringLiteral("/Album/") + HeldName, 120);
+        const QString canceled = saveAllCanceled(share);
+        QVERIFY2(canceled.contains(QStringLiteral("Saving was canceled")), qPrintable(canceled));
+        QVERIFY(LeftWork::running());
+
+        // Once the call returns, every write to the album fails.
+        share.fail(QStringLiteral("EIO"), QStringLiteral("write"), QStringLiteral("/Album/"));
+        editTitles(other, QStringLiteral("Other"));
+        selectRows(other);
+        const auto restoreDelay = showProgressAtOnce();
+        bool endedDuringSave = false;
+        onNextModal(
+            [&](QWidget *modal) {
+                auto *progress = qobject_cast<ProgressDialog *>(modal);
+                if (!progress || !progress->isVisible())
+                    return false;
+                share.release();
+                endedDuringSave = QTest::qWaitFor([] { return !LeftWork::running(); }, 60000);
+                share.setDelay(0);
+                return true;
+            },
+            60000);
+        QStringList reports;
+        acceptNextLogDialog(&reports);
+        // Slow enough for the late writer to end meanwhile.
+        share.setDelay(30);
+        const qsizetype loggedBefore = window->logger()->messages().size();
+        QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY(endedDuringSave);
+        QVERIFY2(reports.first().contains(QStringLiteral("%1 files saved").arg(other.size())), qPrintable(reports.first()));
+        QVERIFY2(!reports.first().contains(QStringLiteral("error")), qPrintable(reports.first()));
+        for (AudioFile *file : other)
+            QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Other"));
+        // The late failures are in the window's log, after the save that left it.
+        const QList<LogMessage> logged = window->logger()->messages().mid(loggedBefore);
+        QVERIFY(std::any_of(logged.cbegin(), logged.cend(), [](const LogMessage &message) {
+            return message.code == FileNotSavedTextId && message.level == LogLevel::Error;
+        }));
+        share.clearFaults();
+        unload(album + other);
+    }
+
+    // A rename or a move cancelled while one file's rename stalls: the files renamed before the
+    // stall and the one renamed late and taken back all save afterwards.
+    void saveAfterCanceledWalk_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("rename") << false;
+        QTest::newRow("move to folder") << true;
+    }
+
+    void saveAfterCanceledWalk()
+    {
+        QFETCH(bool, move);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QVERIFY(loadShare(share));
+        const QString album = share.path(QStringLiteral("Album"));
+        QStringList before;
+        for (const AudioFile *file : filesIn(album))
+            before.append(file->filePath());
+        selectRows(filesIn(album));
+        const auto restoreDelay = showProgressAtOnce();
+        share.stall(QStringLiteral("rename"), QStringLiteral("/Album/") + HeldName, 120);
+        QStringList reports;
+        bool ran = false;
+        onNextModal(
+            [&](QWidget *modal) {
+                auto *dialog = qobject_cast<NamingDialog *>(modal);
+                if (!dialog || !dialog->isVisible())
+                    return false;
+                NamingPattern pattern;
+                pattern.isSimple = false;
+                if (auto *rename = qobject_cast<RenameDialog *>(dialog)) {
+                    pattern.levels = {{QStringLiteral("Renamed %trackNumber%")}};
+                    rename->patternEditor()->setPattern(pattern);
+                } else if (auto *copyMove = qobject_cast<CopyMoveDialog *>(dialog)) {
+                    copyMove->patternEditor()->setRootPath(share.path(QStringLiteral("Moved")));
+                    pattern = copyMove->patternEditor()->pattern();
+                    pattern.isSimple = false;
+                    pattern.levels = {{QStringLiteral("%album%")}};
+                    copyMove->patternEditor()->setPattern(pattern);
+                }
+                QPushButton *ok = journeyOkButton(dialog);
+                if (!ok || !QTest::qWaitFor([&] { return ok->isEnabled(); }, 60000))
+                    return true;
+                cancelWhenStalled(share);
+                acceptNextLogDialog(&reports);
+                QTest::mouseClick(ok, Qt::LeftButton);
+                ran = true;
+                if (dialog->isVisible())
+                    dialog->reject();
+                return true;
+            },
+            60000);
+        (move ? ToolsActions::moveToFolderAction() : ToolsActions::renameAction())->trigger();
+        QVERIFY(ran);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY(LeftWork::running());
+        share.release();
+        QVERIFY(leftWorkEnded());
+
+        // The table lists what the disk holds: the moves made, and the late one taken back.
+        const QList<AudioFile *> files = filesIn(share.path());
+        QCOMPARE(files.size(), FileCount);
+        int away = 0;
+        for (AudioFile *file : files) {
+            QVERIFY2(QFile::exists(file->filePath()), qPrintable(file->filePath()));
+            if (!before.contains(file->filePath()))
+                ++away;
+        }
+        QVERIFY(away > 0 && away < FileCount);
+        QVERIFY(QFile::exists(album + QLatin1Char('/') + HeldName));
+
+        editTitles(files, QStringLiteral("After"));
+        reports.clear();
+        acceptNextLogDialog(&reports);
+        QTest::mouseClick(saveAllButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(reports.first().contains(QStringLiteral("%1 files saved").arg(FileCount)), qPrintable(logText(*window->logger())));
+        for (AudioFile *file : files)
+            QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("After"));
+        unload(files);
+    }
+
+    // Closing the window while a save the user cancelled still waits for its call: the close
+    // says so, naming the file, and offers to wait (with a progress) or to quit anyway; a quit
+    // that did not wait is named at the next start.
+    void closeWithWorkLeftBehind_data()
+    {
+        QTest::addColumn<bool>("wait");
+        QTest::newRow("wait") << true;
+        QTest::newRow("quit anyway") << false;
+    }
+
+    void closeWithWorkLeftBehind()
+    {
+        QFETCH(bool, wait);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QVERIFY(loadShare(share));
+        const QList<AudioFile *> files = filesIn(share.path(QStringLiteral("Album")));
+        const QString heldPath = share.path(QStringLiteral("Album/")) + HeldName;
+        editTitles(files, QStringLiteral("Closing"));
+        share.stall(QStringLiteral("open"), QStringLiteral("/Album/") + HeldName, 120);
+        const QString canceled = saveAllCanceled(share);
+        QVERIFY2(canceled.contains(QStringLiteral("Saving was canceled")), qPrintable(canceled));
+
+        QString question;
+        bool waited = false;
+        bool discarded = false;
+        onNextModal(
+            [&](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                if (!box || !box->isVisible())
+                    return false;
+                question = box->text();
+                saveDialogPicture(box, QStringLiteral("latework-close-question"));
+                for (QAbstractButton *button : box->buttons()) {
+                    if (button->text().remove(u'&') == (wait ? QStringLiteral("Wait") : QStringLiteral("Quit anyway"))) {
+                        QTest::mouseClick(button, Qt::LeftButton);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            30000);
+        if (wait) {
+            onNextModal(
+                [&](QWidget *modal) {
+                    auto *progress = qobject_cast<ProgressDialog *>(modal);
+                    if (!progress || !progress->isVisible())
+                        return false;
+                    waited = progress->statusLabel->text().startsWith(QStringLiteral("Waiting for the work"));
+                    saveDialogPicture(progress, QStringLiteral("latework-close-waiting"));
+                    share.release();
+                    return true;
+                },
+                30000);
+        }
+        // What the cancelled save left unsaved is asked about afterwards, as at every close.
+        onNextModal(
+            [&](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                if (!box || !box->isVisible() || !box->text().contains(QStringLiteral("unsaved")))
+                    return false;
+                discarded = true;
+                box->button(QMessageBox::Discard)->click();
+                return true;
+            },
+            60000);
+        // The user's window is the active one when the keys come, as after a click in it.
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window, 20000));
+        QTest::keyClick(window->tableView(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 60000);
+        QVERIFY(discarded);
+        QVERIFY2(question.contains(QDir::toNativeSeparators(heldPath)), qPrintable(question));
+        if (wait) {
+            QVERIFY(waited);
+            QVERIFY(!LeftWork::running());
+            // The files the writer had written before its stall are in place.
+            QCOMPARE(titleOnDisk(files.first()->filePath()), QStringLiteral("Closing"));
+            QCOMPARE(SettingsStore::count(LeftWorkSettingsKey), 0);
+        } else {
+            // Closed with the writer still waiting for its call.
+            QVERIFY(LeftWork::running());
+            QStringList noted;
+            for (int i = 0; i < SettingsStore::count(LeftWorkSettingsKey); ++i)
+                noted.append(SettingsStore::value(LeftWorkSettingsKey, i));
+            QVERIFY2(noted.contains(heldPath), qPrintable(noted.join(u' ')));
+            // The next start names it, once.
+            QStringList reports;
+            acceptNextLogDialog(&reports);
+            qobject_cast<Application *>(qApp)->recoverStoppedSaves();
+            QTRY_COMPARE(reports.size(), 1);
+            // The report breaks long paths with zero-width spaces.
+            const QString report = reports.first().remove(QChar(0x200B));
+            QVERIFY2(report.contains(QStringLiteral("When the program last ended")) && report.contains(QDir::toNativeSeparators(heldPath)),
+                     qPrintable(report));
+            QCOMPARE(SettingsStore::count(LeftWorkSettingsKey), 0);
+            share.release();
+        }
+        QVERIFY(leftWorkEnded());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        unload(files);
+    }
+
+    // Ctrl+Q while a save runs under its progress: the progress says that the window closes once
+    // it has finished, and it does, with the usual question where unsaved edits remain.
+    void quitKeysDuringSave()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QVERIFY(loadShare(share));
+        const QList<AudioFile *> files = filesIn(share.path(QStringLiteral("Album")));
+        editTitles(files, QStringLiteral("Quitting"));
+        share.stall(QStringLiteral("open"), QStringLiteral("/Album/") + HeldName, 120);
+        const auto restoreDelay = showProgressAtOnce();
+        QString note;
+        QStringList reports;
+        onNextModal(
+            [&](QWidget *modal) {
+                auto *progress = qobject_cast<ProgressDialog *>(modal);
+                if (!progress || !progress->isVisible() || !share.waitForStall(0))
+                    return false;
+                QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
+                (void)QTest::qWaitFor([progress] { return progress->noteLabel->isVisible(); }, 10000);
+                note = progress->noteLabel->isVisible() ? progress->noteLabel->text() : QString();
+                acceptNextLogDialog(&reports);
+                share.release();
+                return true;
+            },
+            60000);
+        QTest::mouseClick(saveAllButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 60000);
+        QCOMPARE(note, QStringLiteral("The window closes once this has finished"));
+        QCOMPARE(reports.size(), 1);
+        for (AudioFile *file : files)
+            QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Quitting"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        unload(files);
+    }
+
+    // Cancel while one 2 GB file is copied to another disk: the window answers at once (within
+    // the slack of its other answers on a busy machine, not after the minutes the copy takes),
+    // and the copy stops there, its partial file removed. The file is sparse and the share slow
+    // (each call waits), so that the copy takes minutes without writing much.
+    void cancelDuringLargeCopy()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        const QString local = scratch.filePath(QStringLiteral("local"));
+        QVERIFY(QDir().mkpath(local));
+        const QString big = local + QStringLiteral("/big.mp3");
+        QVERIFY(QFile::copy(source, big));
+        constexpr qint64 Size = qint64(2) << 30;
+        {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(Size));
+        }
+        dropOnTable(local);
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(local).size(), 1, 60000);
+        AudioFile *file = filesIn(local).first();
+        selectRows({file});
+        share.setDelay(10);
+        const QString target = share.path(QStringLiteral("Target"));
+        QVERIFY(QDir().mkpath(target));
+        const auto restoreDelay = showProgressAtOnce();
+        qint64 closedAfter = -1;
+        bool copying = false;
+        std::optional<LoopProbe> afterCancel;
+        QStringList reports;
+        onNextModal(
+            [&](QWidget *modal) {
+                auto *dialog = qobject_cast<CopyMoveDialog *>(modal);
+                if (!dialog || !dialog->isVisible())
+                    return false;
+                dialog->patternEditor()->setRootPath(target);
+                NamingPattern pattern = dialog->patternEditor()->pattern();
+                pattern.isSimple = false;
+                pattern.levels = {{QStringLiteral("%album%")}};
+                dialog->patternEditor()->setPattern(pattern);
+                QPushButton *ok = journeyOkButton(dialog);
+                if (!ok || !QTest::qWaitFor([&] { return ok->isEnabled(); }, 60000))
+                    return true;
+                onNextModal(
+                    [&](QWidget *modal) {
+                        auto *progress = qobject_cast<ProgressDialog *>(modal);
+                        // The walk's, not the look at the targets before it.
+                        if (!progress || !progress->isVisible() || !progress->statusLabel->text().contains(QStringLiteral("big.mp3")))
+                            return false;
+                        // Well into the copy of the one file.
+                        copying = QTest::qWaitFor([&] { return !QDir(target + QStringLiteral("/Old")).entryList(QDir::Files | QDir::Hidden).isEmpty(); }, 30000);
+                        QTest::qWait(500);
+                        QElapsedTimer escape;
+                        escape.start();
+                        afterCancel.emplace();
+                        QTest::keyClick(progress, Qt::Key_Escape);
+                        (void)QTest::qWaitFor([progress] { return !progress->isVisible(); }, 10000);
+                        closedAfter = escape.elapsed();
+                        return true;
+                    },
+                    60000);
+                acceptNextLogDialog(&reports);
+                QTest::mouseClick(ok, Qt::LeftButton);
+                if (dialog->isVisible())
+                    dialog->reject();
+                return true;
+            },
+            60000);
+        BufferedLogger all;
+        ToolsActions::moveToFolderAction()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY(copying);
+        QVERIFY(afterCancel);
+        QVERIFY2(closedAfter >= 0 && closedAfter < AnswerMs, qPrintable(QString::number(closedAfter)));
+        QVERIFY2(afterCancel->longest() < 2 * AnswerMs, qPrintable(QString::number(afterCancel->longest())));
+        // Stopped, not left running: nothing of the copy is left at the target.
+        QVERIFY(!all.containsCode(FsLeftRunningTextId));
+        QVERIFY(!LeftWork::running());
+        share.setDelay(0);
+        QCOMPARE(QDir(target + QStringLiteral("/Old")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QFileInfo(big).size(), Size);
+        QCOMPARE(file->filePath(), big);
+        QCOMPARE(filesIn(local).size(), 1);
+        unload({file});
+    }
+
+    // A file on a share that keeps whole seconds, mounted again (new numbers) and moved: one
+    // that another program changed meanwhile within the same second is read again, found
+    // changed, and its save refused; one unchanged saves.
+    void moveUnsureAfterRemount_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("changed by another program") << true;
+        QTest::newRow("unchanged") << false;
+    }
+
+    void moveUnsureAfterRemount()
+    {
+        QFETCH(bool, changed);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        share.setWholeSeconds(true);
+        QVERIFY(QDir().mkpath(share.backing(QStringLiteral("Album"))));
+        const QString backing = share.backing(QStringLiteral("Album/01.mp3"));
+        const QString album = share.path(QStringLiteral("Album"));
+        AudioFile *file = nullptr;
+        // Made, loaded, then changed by the other program (the same size) within one second, so
+        // that the times cannot tell.
+        for (int attempt = 0; attempt < 5 && !file; ++attempt) {
+            QTest::qWait(int(1000 - QDateTime::currentMSecsSinceEpoch() % 1000) + 20);
+            const qint64 second = QDateTime::currentSecsSinceEpoch();
+            QFile::remove(backing);
+            QVERIFY(QFile::copy(source, backing));
+            dropOnTable(album);
+            QTRY_COMPARE_WITH_TIMEOUT(filesIn(album).size(), 1, 30000);
+            if (changed) {
+                QFile bytes(backing);
+                QVERIFY(bytes.open(QIODevice::ReadWrite));
+                QByteArray all = bytes.readAll();
+                const qsizetype at = all.indexOf("Zero");
+                QVERIFY(at > 0);
+                all.replace(at, 4, "Four");
+                QVERIFY(bytes.seek(0) && bytes.write(all) == all.size());
+            }
+            if (QDateTime::currentSecsSinceEpoch() == second) {
+                file = filesIn(album).first();
+            } else {
+                window->operationQueue()->clear();
+                window->model()->modelData()->removeAudioFiles(filesIn(album));
+                window->operationQueue()->clear();
+            }
+        }
+        QVERIFY(file);
+        QVERIFY(share.remount());
+        selectRows({file});
+        const QString target = share.path(QStringLiteral("Moved"));
+        bool moved = false;
+        onNextModal(
+            [&](QWidget *modal) {
+                auto *dialog = qobject_cast<CopyMoveDialog *>(modal);
+                if (!dialog || !dialog->isVisible())
+                    return false;
+                dialog->patternEditor()->setRootPath(target);
+                NamingPattern pattern = dialog->patternEditor()->pattern();
+                pattern.isSimple = false;
+                pattern.levels = {{QStringLiteral("%album%")}};
+                dialog->patternEditor()->setPattern(pattern);
+                QPushButton *ok = journeyOkButton(dialog);
+                if (ok && QTest::qWaitFor([&] { return ok->isEnabled(); }, 60000)) {
+                    acceptNextLogDialog();
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                    moved = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 60000);
+                }
+                if (dialog->isVisible())
+                    dialog->reject();
+                return true;
+            },
+            60000);
+        ToolsActions::moveToFolderAction()->trigger();
+        QTRY_VERIFY(moved);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        const QList<AudioFile *> movedFiles = filesIn(target + QStringLiteral("/Old"));
+        QCOMPARE(movedFiles.size(), 1);
+        AudioFile *there = movedFiles.first();
+        editTitles({there}, QStringLiteral("Mine"));
+        const QByteArray onDisk = fileBytes(there->filePath());
+        QStringList reports;
+        acceptNextLogDialog(&reports);
+        selectRows({there});
+        QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        if (changed) {
+            QVERIFY2(reports.first().contains(QStringLiteral("changed on disk")), qPrintable(reports.first()));
+            QCOMPARE(fileBytes(there->filePath()), onDisk);
+        } else {
+            QVERIFY2(reports.first().contains(QStringLiteral("1 file saved")), qPrintable(reports.first()));
+            QCOMPARE(titleOnDisk(there->filePath()), QStringLiteral("Mine"));
+        }
+        unload({there});
+    }
+
+    // A rename preview left running behind the dialog (a look at a target stalls), then a
+    // pattern that makes every name the same and one that numbers the files: the preview shows
+    // the collisions in their colour, and numbers from 1 in its own count, while the preview
+    // left behind goes on once its call returns.
+    void previewLeftRunningKeepsItsOwnCount()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QVERIFY(loadShare(share));
+        const QString album = share.path(QStringLiteral("Album"));
+        selectRows(filesIn(album));
+        const auto restoreDelay = showProgressAtOnce();
+        QStringList collided;
+        QStringList numbered;
+        bool left = false;
+        onNextModal(
+            [&](QWidget *modal) {
+                auto *dialog = qobject_cast<RenameDialog *>(modal);
+                if (!dialog || !dialog->isVisible())
+                    return false;
+                NamingPattern pattern;
+                pattern.isSimple = false;
+                share.stall(QStringLiteral("lookup"), QStringLiteral("/Album/Left 7.mp3"), 120);
+                cancelWhenStalled(share);
+                pattern.levels = {{QStringLiteral("Left %_counter%")}};
+                dialog->patternEditor()->setPattern(pattern);
+                left = QTest::qWaitFor([] { return LeftWork::running() && !runningProgressDialog(); }, 60000);
+                // Released while the next preview runs.
+                QTimer::singleShot(50, [&share] { share.release(); });
+                pattern.levels = {{QStringLiteral("Same")}};
+                dialog->patternEditor()->setPattern(pattern);
+                (void)QTest::qWaitFor([&] { return dialog->targets().size() == FileCount && !runningProgressDialog(); }, 60000);
+                QTest::qWait(200);
+                const QColor collision = NamingTargets::collisionColor();
+                QTreeWidgetItemIterator it(dialog->findChild<FileSystemPreviewWidget *>());
+                for (; *it; ++it) {
+                    if ((*it)->childCount() == 0 && (*it)->background(0).color() == collision)
+                        collided.append((*it)->text(0));
+                }
+                pattern.levels = {{QStringLiteral("N%_counter%")}};
+                dialog->patternEditor()->setPattern(pattern);
+                (void)QTest::qWaitFor([&] {
+                    return dialog->targets().size() == FileCount && !runningProgressDialog()
+                        && QFileInfo(dialog->targets().cbegin().value()).fileName().startsWith(u'N');
+                }, 60000);
+                for (const QString &target : dialog->targets())
+                    numbered.append(QFileInfo(target).fileName());
+                dialog->reject();
+                return true;
+            },
+            60000);
+        ToolsActions::renameAction()->trigger();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(left);
+        // Every name but the first of its kind gets a number, and all are coloured.
+        QCOMPARE(collided.size(), FileCount);
+        numbered.sort();
+        QStringList expected;
+        for (int i = 1; i <= FileCount; ++i)
+            expected.append(QStringLiteral("N%1.mp3").arg(i));
+        expected.sort();
+        QCOMPARE(numbered, expected);
+        unload(filesIn(album));
+    }
+};
+
+MELO_ACCEPTANCE_MAIN_WITH(Application, TestJourneyLateWork)
+#include "tst_journeylatework.moc"
