@@ -683,7 +683,7 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
         if (!folder.isEmpty()) {
             operation->setDescription(
                 text(countTextId(files.size(), AddFilesFromFolderOneTextId, AddFilesFromFolderTextId),
-                     {count, native(folder)}));
+                     {count, visiblePath(folder)}));
             Logger::logToAll(LogMessage(
                 countTextId(files.size(), FilesAddedFromFolderOneTextId, FilesAddedFromFolderTextId),
                 LogLevel::Info, {files.size(), native(folder)}));
