@@ -929,7 +929,17 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
                         {n, first.text()});
         result = true;
     } else {
-        Logger::info(countTextId(saved.size(), FilesSavedOneTextId, FilesSavedTextId), {saved.size()});
+        // Only the files that held unsaved changes count as saved: the others, written as a
+        // save writes every file it is given, held nothing the user had changed.
+        const qsizetype withChanges = std::count_if(saved.cbegin(), saved.cend(), [&](AudioFile *file) {
+            return !tracker || !tracker->knows(file) || modified.contains(file);
+        });
+        if (withChanges == saved.size())
+            Logger::info(countTextId(saved.size(), FilesSavedOneTextId, FilesSavedTextId), {saved.size()});
+        else if (withChanges > 0)
+            Logger::info(SomeFilesSavedTextId, {withChanges, saved.size()});
+        else
+            Logger::info(countTextId(saved.size(), NoChangesSavedOneTextId, NoChangesSavedTextId), {saved.size()});
         result = true;
         showLog = showLogOnSuccess;
     }

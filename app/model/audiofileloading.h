@@ -52,6 +52,11 @@ enum AudioFileLoadingTextId : quint32 {
         0xC7035CE5u, // the same for one: "%1 file was saved, but warnings were logged meanwhile: %2"
     FilesSavedTextId = 0xD136E266u,    // [files saved]
     FilesSavedOneTextId = 0xEEC0CE37u, // the same for one: "%1 file saved"
+    // A save of files some of which held no unsaved changes: [files saved with changes, files
+    // written]; none held any: [files written] ("one": for one file).
+    SomeFilesSavedTextId = 1522631355u,
+    NoChangesSavedTextId = 3490548119u,
+    NoChangesSavedOneTextId = 2596485323u,
     // The names of the commands the messages point to; the model sits below the commands
     // and keeps its own copy of their texts.
     AutoTagActionTextId = 0x5E1A7C21u,
