@@ -600,7 +600,7 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (n == 0) {
         if (undecodable > 0)
             Logger::warning(countTextId(undecodable, FilesNotReadOneTextId, FilesNotReadTextId),
-                            {undecodable, undecodable});
+                            {undecodable, undecodable, 0});
         if (searchFailed)
             window->showLogMessages(&logger);
         return;
@@ -713,9 +713,10 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (!finished)
         return;
     // The newest warning is the report's headline: the files left out when there are, else
-    // the folders that could not be listed (files in them nobody counted), else the files
-    // listed although their tags were not read whole (no save writes them), else those whose
-    // audio could not be read, which the table holds.
+    // the folders that could not be listed (files in them nobody counted), each with the
+    // count of files added, else the files listed although their tags were not read whole
+    // (no save writes them), else those whose audio could not be read, which the table holds.
+    // What went wrong with each file or folder, a long path among it, is in the details.
     if (!unreadable.isEmpty())
         Logger::warning(countTextId(unreadable.size(), AudioNotReadOneTextId, AudioNotReadTextId),
                         {unreadable.size(), joinedWithin(unreadable, LogMessage::MaxArgumentLength)});
@@ -727,12 +728,13 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
         return message.code == FolderListFailedTextId && message.level == LogLevel::Error;
     });
     if (unlisted > 0)
-        Logger::warning(countTextId(unlisted, FoldersNotListedOneTextId, FoldersNotListedTextId), {unlisted});
+        Logger::warning(countTextId(unlisted, FoldersNotListedOneTextId, FoldersNotListedTextId),
+                        {unlisted, files.size()});
     // The files left out are counted, with those the search found but could not name.
     const qsizetype notRead = n - files.size() + undecodable;
     if (notRead > 0)
         Logger::warning(countTextId(n + undecodable, FilesNotReadOneTextId, FilesNotReadTextId),
-                        {notRead, n + undecodable});
+                        {notRead, n + undecodable, files.size()});
     if (notRead > 0 || !unreadable.isEmpty() || !notReadWhole.isEmpty()) {
         window->showLogMessages(&logger);
     } else if (searchFailed) {

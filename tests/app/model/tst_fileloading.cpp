@@ -331,7 +331,7 @@ void TestFileLoading::addAudioFiles_partialFailure()
     QVERIFY(codes.contains(FilesAddedTextId));
     QCOMPARE(shown.at(codes.indexOf(FileNotReadTextId)).arguments,
              QVariantList({QDir::toNativeSeparators(corrupt)}));
-    QCOMPARE(shown.last().arguments, QVariantList({1, 3}));
+    QCOMPARE(shown.last().arguments, QVariantList({1, 3, 2}));
     QVERIFY(window.hints.isEmpty());
 }
 
@@ -361,7 +361,7 @@ void TestFileLoading::addAudioFiles_unreadableAudio()
     QVERIFY(codes.contains(StreamContentCheck::EmptyFile));
     QVERIFY(codes.contains(StreamContentCheck::OtherFormat));
     QVERIFY(codes.contains(FlacStreamIo::MetadataCutShort));
-    QCOMPARE(shown.at(codes.indexOf(FilesNotReadTextId)).arguments, QVariantList({1, 5}));
+    QCOMPARE(shown.at(codes.indexOf(FilesNotReadTextId)).arguments, QVariantList({1, 5, 4}));
     const QVariantList named = shown.at(codes.indexOf(AudioNotReadTextId)).arguments;
     QCOMPARE(named.value(0).toInt(), 3);
     QStringList paths = named.value(1).toString().split(QStringLiteral(", "));

@@ -35,7 +35,9 @@
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/counttext.h"
+#include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
+#include "libgui/logviews/logmessagewidget.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/filetype.h"
 #include "libtagging/model/audiotag.h"
@@ -172,7 +174,7 @@ void TestFileSystemFaults::notRegularFilesAreReported()
 
     QCOMPARE(window.store()->loadedFiles().size(), 2);
     const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
-    QCOMPARE(shown.last().arguments, QVariantList({3, 5}));
+    QCOMPARE(shown.last().arguments, QVariantList({3, 5, 2}));
     QStringList reported;
     for (const LogMessage &message : messagesWith(shown, FileNotRegularTextId))
         reported.append(message.arguments.value(0).toString());
@@ -289,7 +291,7 @@ void TestFileSystemFaults::overlongPathsAreReported()
     addFolders({top}, true);
     QCOMPARE(window.store()->loadedFiles().size(), 1);
     const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
-    QCOMPARE(shown.last().arguments, QVariantList({1, 2}));
+    QCOMPARE(shown.last().arguments, QVariantList({1, 2, 1}));
     const QString tooLong = QString::fromLocal8Bit(strerror(ENAMETOOLONG));
     // The file is looked at only by opening it, which names the system's reason.
     const QList<LogMessage> unreachable = messagesWith(shown, IoStreamOpenFailedTextId);
@@ -307,6 +309,16 @@ void TestFileSystemFaults::overlongPathsAreReported()
     const QList<LogMessage> folders = messagesWith(shown, FoldersNotListedOneTextId);
     QCOMPARE(folders.size(), 1);
     QCOMPARE(folders.first().level, Warning);
+    QCOMPARE(folders.first().arguments, QVariantList({1, 1}));
+    // The report's headline says how many files were added and how many were left out; the
+    // paths of thousands of characters are in its details only.
+    BufferedLogger report;
+    for (const LogMessage &message : shown)
+        report.log(message);
+    LogMessageWidget box(&report);
+    box.updateMessage();
+    QCOMPARE(box.summaryText(), upperCaseFirst(fillPlaceholders(textForId(FilesNotReadTextId), {"1", "2", "1"})));
+    QVERIFY(!box.messageHtml().contains(longName.left(200)));
 }
 
 // Files named with an upper-case suffix, as old rips and players name them: the folder
@@ -344,7 +356,7 @@ void TestFileSystemFaults::upperCaseSuffixesAreLoaded()
         const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
         QVERIFY(!shown.isEmpty());
         QCOMPARE(messagesWith(shown, FilesNotReadTextId).last().arguments,
-                 QVariantList({suffixes.size() - junkRows, suffixes.size() + 2}));
+                 QVariantList({suffixes.size() - junkRows, suffixes.size() + 2, junkRows + 2}));
         if (junkRows > 0) {
             const QList<LogMessage> listed = messagesWith(
                 shown, countTextId(junkRows, AudioNotReadOneTextId, AudioNotReadTextId));
@@ -400,7 +412,7 @@ void TestFileSystemFaults::undecodableNamesAreReported()
         QCOMPARE(loaded, (QStringList{twin, top + "/plain.mp3", top + QStringLiteral("/\uFEFFplain.mp3")}));
         const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
         QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown.last().arguments, QVariantList({3, 6}));
+        QCOMPARE(shown.last().arguments, QVariantList({3, 6, 3}));
         QCOMPARE(argumentsOf(shown, FileUnreachableTextId),
                  (QStringList{top + "/Caf\\xE8.mp3", top + "/Caf\\xE9.mp3",
                               top + "/\\xCF\\xE5\\xF1\\xED\\xFF.flac"}));
@@ -432,7 +444,7 @@ void TestFileSystemFaults::undecodableNamesAreReported()
     QVERIFY(dropped.store()->loadedFiles().isEmpty());
     const QList<LogMessage> droppedReport = shownWith(dropped, FilesNotReadOneTextId);
     QVERIFY(!droppedReport.isEmpty());
-    QCOMPARE(droppedReport.last().arguments, QVariantList({1, 1}));
+    QCOMPARE(droppedReport.last().arguments, QVariantList({1, 1, 0}));
     QCOMPARE(argumentsOf(droppedReport, FileUnreachableTextId), QStringList{top + "/Caf\\xE9.mp3"});
     QCOMPARE(argumentsOf(droppedReport, FolderListFailedTextId), QStringList{top + "/\\x83}\\x83\\x8A"});
     QCOMPARE(fileBytes(twin), saved);
