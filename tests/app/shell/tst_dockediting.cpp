@@ -1057,7 +1057,9 @@ private Q_SLOTS:
 
         auto *titleEditor = qobject_cast<LineTagEditorWidget *>(editorOf(TagItemType::Title));
         QVERIFY(titleEditor);
-        QTest::mouseClick(titleEditor->rowWidgets(0)->editButton, Qt::LeftButton);
+        // Opened for typing by a click into its different values (the edit button would empty
+        // it for every file, an edit of its own that the undo would take back first).
+        QTest::mouseClick(title, Qt::LeftButton);
         QTRY_VERIFY(titleEditor->isRowEditing(0));
         QVERIFY(title->isEnabled());
         // From the menu, the user still in the title.
