@@ -614,7 +614,7 @@ private Q_SLOTS:
         for (TagEditorWidget *editor : dock()->editor->tagEditors()) {
             auto *line = qobject_cast<LineTagEditorWidget *>(editor);
             if (line && line != comment && line->isVisible() && line->rowCount() > 0
-                && line->rowWidgets(0)->input->isVisible() && line->rowWidgets(0)->editButton->isVisible()) {
+                && line->rowWidgets(0)->input->isVisible()) {
                 other = line;
                 break;
             }
