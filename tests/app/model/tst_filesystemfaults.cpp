@@ -140,6 +140,7 @@ private Q_SLOTS:
     void cancelledLoadKeepsFilesRead();
     void pipeSwappedInWhileLoading();
     void overlongPathsAreReported();
+    void deepFolderLeavesTheHeadlineToTheFilesAdded();
     void upperCaseSuffixesAreLoaded();
     void undecodableNamesAreReported();
     void fullDiskSaysSo_data();
@@ -319,6 +320,41 @@ void TestFileSystemFaults::overlongPathsAreReported()
     box.updateMessage();
     QCOMPARE(box.summaryText(), upperCaseFirst(fillPlaceholders(textForId(FilesNotReadTextId), {"1", "2", "1"})));
     QVERIFY(!box.messageHtml().contains(longName.left(200)));
+}
+
+// A tree whose only fault is a folder deeper than the system allows, beside three files: the
+// report's headline is the count of files added with the folder left out, and the path of
+// thousands of characters stays in its details.
+void TestFileSystemFaults::deepFolderLeavesTheHeadlineToTheFilesAdded()
+{
+    QTemporaryDir dir;
+    const auto removeAll = qScopeGuard([&] { QProcess::execute("rm", {"-rf", dir.path()}); });
+    const QString top = dir.filePath("music");
+    const QString first = encodedFile(top, "1.mp3");
+    if (first.isEmpty())
+        MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    const QByteArray bytes = fileBytes(first);
+    QVERIFY(writeAt(top, "2.mp3", bytes) && writeAt(top, "3.mp3", bytes));
+    const QString deep = makeDeepFolder(top, 4200);
+    QVERIFY(!deep.isEmpty());
+    QVERIFY(writeAt(top, QString(deep).remove(0, top.size() + 1) + "/deep.mp3", bytes));
+
+    TestMainWindow window;
+    addFolders({top}, true);
+    QCOMPARE(window.store()->loadedFiles().size(), 3);
+    const QList<LogMessage> shown = shownWith(window, FoldersNotListedOneTextId);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().code, quint32(FoldersNotListedOneTextId));
+    QCOMPARE(shown.last().arguments, QVariantList({1, 3}));
+    const QString path = messagesWith(shown, FolderListFailedTextId).value(0).arguments.value(0).toString();
+    QVERIFY(path.size() >= 4096);
+    BufferedLogger report;
+    for (const LogMessage &message : shown)
+        report.log(message);
+    LogMessageWidget box(&report);
+    box.updateMessage();
+    QCOMPARE(box.summaryText(), upperCaseFirst(fillPlaceholders(textForId(FoldersNotListedOneTextId), {"1", "3"})));
+    QVERIFY(!box.messageHtml().contains(path.right(200)));
 }
 
 // Files named with an upper-case suffix, as old rips and players name them: the folder
