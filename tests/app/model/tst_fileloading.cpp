@@ -31,6 +31,7 @@
 #include "libgui/progress/progressdialog.h"
 #include "libgui/logviews/logmessagewidget.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/counttext.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/plain/streamcontentcheck.h"
 #include "libtagging/xiph/flacstreamio.h"
@@ -536,7 +537,10 @@ void TestFileLoading::saveAudioFiles_outcomes()
         QVERIFY(diskSize(i) > 5000);
         QCOMPARE(shownSize(i), diskSize(i));
     }
-    QCOMPARE(shownWith(window, FilesSavedTextId).isEmpty(), count == 0 || !showLogOnSuccess);
+    // Set before the table took the files, the titles are no unsaved change it knows of: the
+    // report says the files were written without any.
+    QCOMPARE(shownWith(window, countTextId(count, NoChangesSavedOneTextId, NoChangesSavedTextId)).isEmpty(),
+             count == 0 || !showLogOnSuccess);
 }
 
 void TestFileLoading::saveAudioFiles_failedFileIntact()
