@@ -127,6 +127,8 @@ private Q_SLOTS:
     void saveAudioFiles_sameFileTwice();
     void saveAudioFiles_failuresCountFilesWithChanges_data();
     void saveAudioFiles_failuresCountFilesWithChanges();
+    void saveAudioFiles_countsFilesWithChanges_data();
+    void saveAudioFiles_countsFilesWithChanges();
     void saveAudioFiles_cancel_data();
     void saveAudioFiles_cancel();
     void saveAudioFiles_outsideEventLoop_data();
@@ -640,6 +642,52 @@ void TestFileLoading::saveAudioFiles_failuresCountFilesWithChanges()
     QCOMPARE(codes.contains(FilesNotSavedTextId), changedFails);
     QCOMPARE(codes.contains(UnchangedNotWrittenOneTextId), !changedFails);
     QCOMPARE(shown.last().arguments, changedFails ? QVariantList({1, 3}) : QVariantList({1}));
+}
+
+// A save that went through counts as saved only the files that held unsaved changes, and
+// says so when some or all of those it wrote held none.
+void TestFileLoading::saveAudioFiles_countsFilesWithChanges_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::newRow("all changed") << 3 << 3 << quint32(FilesSavedTextId) << QVariantList{3};
+    QTest::newRow("one of three") << 3 << 1 << quint32(SomeFilesSavedTextId) << QVariantList{1, 3};
+    QTest::newRow("none of three") << 3 << 0 << quint32(NoChangesSavedTextId) << QVariantList{3};
+    QTest::newRow("one file, unchanged") << 1 << 0 << quint32(NoChangesSavedOneTextId) << QVariantList{1};
+}
+
+void TestFileLoading::saveAudioFiles_countsFilesWithChanges()
+{
+    QFETCH(int, count);
+    QFETCH(int, changed);
+    QFETCH(quint32, code);
+    QFETCH(QVariantList, arguments);
+    AudioFileFactory factory;
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths.append(factory.copyFixture(QStringLiteral("f%1.mp3").arg(i)));
+    TestMainWindow window;
+    addAudioFiles(paths, QString());
+    QList<AudioFile *> files = window.store()->loadedFiles().values();
+    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    QCOMPARE(files.size(), count);
+    if (changed > 0) {
+        auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+        for (int i = 0; i < changed; ++i)
+            update->workingTag(files.at(i))->setItemValue(TagItemType::Title, QStringLiteral("changed"));
+        window.operationQueue()->apply(update);
+    }
+    const QString original = titleOnDisk(files.last()->filePath());
+    QVERIFY(original != QLatin1String("changed"));
+    QVERIFY(saveAudioFiles(files, true));
+    const QList<LogMessage> shown = shownWith(window, code);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().code, code);
+    QCOMPARE(shown.last().arguments, arguments);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(titleOnDisk(files.at(i)->filePath()), i < changed ? QStringLiteral("changed") : original);
 }
 
 // A cancelled save logs how many files it saved and how many it left, and shows that for
