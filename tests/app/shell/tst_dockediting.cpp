@@ -462,20 +462,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("february 30") << "2021-02-30" << "2021-02-3_ __:__:__";
-        QTest::newRow("february 29 of a common year") << "20210229" << "2021-02-2_ __:__:__";
-        QTest::newRow("june 31") << "2021-06-31" << "2021-06-3_ __:__:__";
-        QTest::newRow("month 13") << "2021-13-01" << "2021-1_-__ __:__:__";
-        QTest::newRow("month 20") << "2021-20" << "2021-2_-__ __:__:__";
-        QTest::newRow("hour 24") << "2021-06-01 24:00" << "2021-06-01 2_:__:__";
-        QTest::newRow("minute 60") << "2021-06-01 12:60" << "2021-06-01 12:6_:__";
-        QTest::newRow("second 61") << "2021-06-01 12:30:61" << "2021-06-01 12:30:6_";
+        QTest::addColumn<bool>("otherTab");
+        QTest::newRow("february 30") << "2021-02-30" << "2021-02-3_ __:__:__" << false;
+        QTest::newRow("february 30, another tab") << "2021-02-30" << "2021-02-3_ __:__:__" << true;
+        QTest::newRow("february 29 of a common year") << "20210229" << "2021-02-2_ __:__:__" << false;
+        QTest::newRow("june 31") << "2021-06-31" << "2021-06-3_ __:__:__" << false;
+        QTest::newRow("month 13") << "2021-13-01" << "2021-1_-__ __:__:__" << false;
+        QTest::newRow("month 20") << "2021-20" << "2021-2_-__ __:__:__" << false;
+        QTest::newRow("hour 24") << "2021-06-01 24:00" << "2021-06-01 2_:__:__" << false;
+        QTest::newRow("hour 24, another tab") << "2021-06-01 24:00" << "2021-06-01 2_:__:__" << true;
+        QTest::newRow("minute 60") << "2021-06-01 12:60" << "2021-06-01 12:6_:__" << false;
+        QTest::newRow("second 61") << "2021-06-01 12:30:61" << "2021-06-01 12:30:6_" << false;
     }
 
     void impossibleDatesStayAsTyped()
     {
         QFETCH(QString, keys);
         QFETCH(QString, kept);
+        QFETCH(bool, otherTab);
         const PartialDateTime date(2001, 1, 1);
         files = addFiles(3, {{TagItemType::ReleaseDate, QVariant::fromValue(date)}});
         selectRows(files);
@@ -494,8 +498,24 @@ private Q_SLOTS:
 
         QWidget *other = inputOf(TagItemType::Title);
         QVERIFY(other && other->isVisible());
-        QTest::mouseClick(other, Qt::LeftButton);
+        QTabWidget *tabs = dockEditor()->tabs();
+        const int tab = tabs->currentIndex();
+        if (otherTab) {
+            QVERIFY(tabs->count() > 1);
+            clickTab(tabs, tab == 0 ? 1 : 0);
+        } else {
+            QTest::mouseClick(other, Qt::LeftButton);
+        }
         QCoreApplication::processEvents();
+        if (otherTab && tabs->currentIndex() != tab) {
+            // Left for another tab: nothing is applied, and back on its tab the field holds what
+            // was typed.
+            QTest::qWait(50);
+            QCOMPARE(undoSteps(), steps);
+            clickTab(tabs, tab);
+            QTRY_VERIFY(input->isVisible());
+            QTest::mouseClick(input, Qt::LeftButton);
+        }
         QTRY_COMPARE(QApplication::focusWidget(), input);
         QCOMPARE(input->displayText(), kept);
         QCOMPARE(undoSteps(), steps);
