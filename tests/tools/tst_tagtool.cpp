@@ -900,9 +900,10 @@ private Q_SLOTS:
         for (int i = 0; i < damagedFiles; ++i)
             QVERIFY2(run.err.contains(QStringLiteral("damaged%1.flac").arg(i).toUtf8()), run.err.constData());
         if (damagedFiles > 0) {
-            QVERIFY2(run.err.contains(QStringLiteral("%1 of %2 files could not be read")
-                                          .arg(damagedFiles)
+            QVERIFY2(run.err.contains(QStringLiteral("%1 of %2 files added, %3 left out as not readable")
+                                          .arg(audioFiles)
                                           .arg(audioFiles + damagedFiles)
+                                          .arg(damagedFiles)
                                           .toUtf8()),
                      run.err.constData());
         }
@@ -1551,7 +1552,7 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         QVERIFY2(edit.err.contains(unreachable + "Cannot reach " + base + "Caf\\xE9.mp3: " + notUtf8),
                  edit.err.constData());
         QVERIFY2(edit.err.contains(reason.toUtf8()), edit.err.constData());
-        QVERIFY2(edit.err.contains("2 of 4 files could not be read"), edit.err.constData());
+        QVERIFY2(edit.err.contains("2 of 4 files added, 2 left out as not readable"), edit.err.constData());
     }
 
     // A pipe named like an audio file, named or met in a folder, is named as no regular file by
