@@ -61,7 +61,7 @@ void FolderPatternEditorWidget::setRootPath(const QString &path)
     m_rootPath = path;
     const QString shown = QDir::toNativeSeparators(path);
     for (QLabel *label : std::as_const(m_rootLabels))
-        label->setText(visibleName(shown));
+        label->setText(shown);
     for (ExtLineEdit *edit : std::as_const(m_rootLineEdits))
         edit->setText(shown);
 }
