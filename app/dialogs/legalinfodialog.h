@@ -10,8 +10,7 @@ enum LegalInfoTextId : quint32 {
     LegalInfoCloseTextId = 814684667u,
 };
 
-// The section of the licence agreement that concerns artwork downloads, as formatted text
-// 900 pixels wide, or as wide as a narrower screen leaves it.
+// The section of the licence agreement that concerns artwork downloads, as formatted text.
 class LegalInfoDialog : public CommonDialog
 {
     Q_OBJECT

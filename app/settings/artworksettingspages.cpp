@@ -19,11 +19,10 @@ BooleanSettingEditorWidget *booleanEditor(const char *key, quint32 textId)
     return new BooleanSettingEditorWidget(QLatin1String(key), settingsText(textId));
 }
 
-// A note with a link to a page is rich text; the link opens the page.
-ValidationResult informationNote(const QString &text, bool isRichText = false)
+ValidationResult informationNote(const QString &text)
 {
     ValidationResult result;
-    result.messages.append(ValidationMessage(Info, text, isRichText));
+    result.messages.append(ValidationMessage(Info, text));
     return result;
 }
 
@@ -139,7 +138,7 @@ void ArtworkImageFormatSettingsPage::setupGui()
 ValidationResult ArtworkImageFormatSettingsPage::validate()
 {
     return informationNote(
-        settingsText(ArtworkFormattingLinkNoteTextId, {QStringLiteral("artworkFormatting")}), true);
+        settingsText(ArtworkFormattingLinkNoteTextId, {QStringLiteral("artworkFormatting")}));
 }
 
 ArtworkResizingSettingsPage::ArtworkResizingSettingsPage(QWidget *parent)
@@ -180,5 +179,5 @@ void ArtworkResizingSettingsPage::updateGui()
 ValidationResult ArtworkResizingSettingsPage::validate()
 {
     return informationNote(
-        settingsText(ArtworkFormattingLinkNoteTextId, {QStringLiteral("artworkFormatting")}), true);
+        settingsText(ArtworkFormattingLinkNoteTextId, {QStringLiteral("artworkFormatting")}));
 }
