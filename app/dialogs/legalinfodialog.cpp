@@ -12,10 +12,13 @@
 #include "libcore/text/utf8textcodec.h"
 #include "libcore/xml/xmlutil.h"
 #include "libgui/icons/icons.h"
+#include "libgui/layout/layoututil.h"
 
 namespace {
 const QString AgreementPattern = QStringLiteral(":/app/licenses/eula/eula-%1.txt");
 const QString FallbackCode = QStringLiteral("en");
+constexpr int TextWidth = 900;
+constexpr int LeastTextWidth = 300;
 } // namespace
 
 LegalInfoDialog::LegalInfoDialog(QWidget *parent, Qt::WindowFlags flags)
@@ -32,10 +35,16 @@ LegalInfoDialog::LegalInfoDialog(QWidget *parent, Qt::WindowFlags flags)
         m_html.clear();
     }
     auto *label = new QLabel(m_html);
-    label->setFixedWidth(900);
+    label->setFixedWidth(TextWidth);
     label->setWordWrap(true);
     label->setTextFormat(Qt::RichText);
     setContentWidget(label);
+    // A screen narrower than the text and the frame (a large font on a laptop) gets the text
+    // wrapped within the room it has, not a text to scroll across.
+    const int room = availableWindowSize(this).width();
+    const int frame = minimumSizeHint().width() - TextWidth;
+    if (room > 0 && frame >= 0 && room - frame < TextWidth)
+        label->setFixedWidth(qMax(LeastTextWidth, room - frame));
 }
 
 QString uiLanguageCode()

@@ -10,7 +10,8 @@ enum LegalInfoTextId : quint32 {
     LegalInfoCloseTextId = 814684667u,
 };
 
-// The section of the licence agreement that concerns artwork downloads, as formatted text.
+// The section of the licence agreement that concerns artwork downloads, as formatted text
+// 900 pixels wide, or as wide as a narrower screen leaves it.
 class LegalInfoDialog : public CommonDialog
 {
     Q_OBJECT

@@ -19,10 +19,11 @@ BooleanSettingEditorWidget *booleanEditor(const char *key, quint32 textId)
     return new BooleanSettingEditorWidget(QLatin1String(key), settingsText(textId));
 }
 
-ValidationResult informationNote(const QString &text)
+// A note with a link to a page is rich text; the link opens the page.
+ValidationResult informationNote(const QString &text, bool isRichText = false)
 {
     ValidationResult result;
-    result.messages.append(ValidationMessage(Info, text));
+    result.messages.append(ValidationMessage(Info, text, isRichText));
     return result;
 }
 
@@ -138,7 +139,7 @@ void ArtworkImageFormatSettingsPage::setupGui()
 ValidationResult ArtworkImageFormatSettingsPage::validate()
 {
     return informationNote(
-        settingsText(ArtworkFormattingLinkNoteTextId, {QStringLiteral("artworkFormatting")}));
+        settingsText(ArtworkFormattingLinkNoteTextId, {QStringLiteral("artworkFormatting")}), true);
 }
 
 ArtworkResizingSettingsPage::ArtworkResizingSettingsPage(QWidget *parent)
@@ -179,5 +180,5 @@ void ArtworkResizingSettingsPage::updateGui()
 ValidationResult ArtworkResizingSettingsPage::validate()
 {
     return informationNote(
-        settingsText(ArtworkFormattingLinkNoteTextId, {QStringLiteral("artworkFormatting")}));
+        settingsText(ArtworkFormattingLinkNoteTextId, {QStringLiteral("artworkFormatting")}), true);
 }

@@ -2,6 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
+
+#include <algorithm>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -23,6 +27,7 @@ constexpr int LastTagType = 10; // Aiff
 constexpr int MaxFileType = 16;
 constexpr int UnregisteredFileType = 15;
 constexpr int HeaderLineWidth = 50;
+constexpr int FittedSectionWidth = 70;
 
 struct Mode {
     const char *icon;
@@ -75,7 +80,11 @@ TaggingFormatsSettingEditorWidget::TaggingFormatsSettingEditorWidget(const QStri
 
 void TaggingFormatsSettingEditorWidget::setupTable()
 {
-    table->setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches every cell as the mouse does: Tab into the table, the arrows from
+    // cell to cell, Space or F2 steps the current one.
+    table->setFocusPolicy(Qt::StrongFocus);
+    table->setTabKeyNavigation(false);
+    table->installEventFilter(this);
     auto *delegate = new ExtItemDelegate(table);
     delegate->decorationPosition = QStyleOptionViewItem::Top;
     delegate->decorationAlignment = Qt::AlignCenter;
@@ -106,10 +115,13 @@ void TaggingFormatsSettingEditorWidget::setupTable()
     table->setHorizontalHeaderLabels(columnLabels);
     QHeaderView *header = table->horizontalHeader();
     header->show();
-    header->setMinimumSectionSize(70);
+    header->setMinimumSectionSize(FittedSectionWidth);
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setStretchLastSection(false);
     fitViewColumnsToContents(table);
+    for (int column = 0; column < table->columnCount(); ++column)
+        m_fittedWidths.append(table->columnWidth(column));
+    table->viewport()->installEventFilter(this);
 
     const QBrush greyed(table->palette().color(QPalette::Disabled, QPalette::Base), Qt::SolidPattern);
     for (int row = 0; row < fileTypes.size(); ++row) {
@@ -129,6 +141,105 @@ void TaggingFormatsSettingEditorWidget::setupTable()
         }
     }
     connect(table, &QTableWidget::itemClicked, this, &TaggingFormatsSettingEditorWidget::onItemClicked);
+    connect(table, &ExtTableWidget::itemEditKeyPressed, this,
+            &TaggingFormatsSettingEditorWidget::onItemClicked);
+}
+
+bool TaggingFormatsSettingEditorWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == table->viewport() && event->type() == QEvent::Resize)
+        fitColumnsToViewport();
+    if (watched != table || event->type() != QEvent::KeyPress)
+        return SettingEditorWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const QModelIndex current = table->currentIndex();
+    switch (key->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        if (current.isValid())
+            onItemClicked(table->item(current.row(), current.column()));
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const QPoint next = nextEnabledCell(
+            current.isValid() ? QPoint(current.column(), current.row()) : QPoint(-1, 0), key->key());
+        if (next.x() >= 0)
+            table->setCurrentCell(next.y(), next.x(), QItemSelectionModel::NoUpdate);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The columns keep the widths fitted to their labels; where the table is narrower than they
+// are together (a small screen, a large font), they give up what their labels and icons do
+// not need, in proportion, before the table scrolls across.
+void TaggingFormatsSettingEditorWidget::fitColumnsToViewport()
+{
+    QHeaderView *header = table->horizontalHeader();
+    const int columns = int(m_fittedWidths.size());
+    if (columns == 0)
+        return;
+    // The labels' own widths, not held up by the least width of a section.
+    header->setMinimumSectionSize(1);
+    const int icon =
+        defaultIconSize() + 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 2;
+    QList<int> needed;
+    int fitted = 0;
+    int least = 0;
+    for (int column = 0; column < columns; ++column) {
+        needed.append(qMin(m_fittedWidths.at(column), qMax(header->sectionSizeHint(column), icon)));
+        fitted += m_fittedWidths.at(column);
+        least += needed.last();
+    }
+    header->setMinimumSectionSize(
+        qMin(FittedSectionWidth, *std::min_element(needed.cbegin(), needed.cend())));
+    // What the labels do not need is shared out in proportion to it.
+    const int slack = fitted - least;
+    const int spare = qBound(0, table->viewport()->width() - least, slack);
+    for (int column = 0; column < columns; ++column) {
+        const int extra = slack > 0 ? (m_fittedWidths.at(column) - needed.at(column)) * spare / slack : 0;
+        table->setColumnWidth(column, needed.at(column) + extra);
+    }
+}
+
+// Most rows carry one or two tag types, so the arrows do not stop at greyed cells: left and
+// right go to the previous or next enabled cell in reading order, up and down to the nearest
+// one in the column, or else to the nearest one of the next row that has any. Where there is
+// none the cursor stays (x is -1).
+QPoint TaggingFormatsSettingEditorWidget::nextEnabledCell(const QPoint &from, int key) const
+{
+    const int rows = table->rowCount();
+    const int columns = table->columnCount();
+    const auto enabled = [this](int row, int column) { return isEnabledCell(table->item(row, column)); };
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        const int step = key == Qt::Key_Right ? 1 : -1;
+        for (int at = from.y() * columns + from.x() + step; at >= 0 && at < rows * columns; at += step) {
+            if (enabled(at / columns, at % columns))
+                return QPoint(at % columns, at / columns);
+        }
+        return QPoint(-1, -1);
+    }
+    const int step = key == Qt::Key_Down ? 1 : -1;
+    const int column = qMax(0, from.x());
+    for (int row = from.y() + step; row >= 0 && row < rows; row += step) {
+        if (enabled(row, column))
+            return QPoint(column, row);
+    }
+    for (int row = from.y() + step; row >= 0 && row < rows; row += step) {
+        for (int distance = 1; distance < columns; ++distance) {
+            for (int candidate : {column - distance, column + distance}) {
+                if (candidate >= 0 && candidate < columns && enabled(row, candidate))
+                    return QPoint(candidate, row);
+            }
+        }
+    }
+    return QPoint(-1, -1);
 }
 
 int TaggingFormatsSettingEditorWidget::cellMode(const QTableWidgetItem *item)

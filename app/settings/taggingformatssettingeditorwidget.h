@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
 
 #include "libgui/settings/settingeditorwidget.h"
 
@@ -8,8 +9,9 @@ class ExtTableWidget;
 class QTableWidgetItem;
 
 // Which tag types each file type writes, keeps untouched or removes on saving: one row per
-// file type, one column per tag type, a click steps a cell Write, Keep, Remove. Only the
-// cells that differ from the file types' defaults are stored.
+// file type, one column per tag type, a click (or Space or F2 on the current cell) steps a
+// cell Write, Keep, Remove. Only the cells that differ from the file types' defaults are
+// stored.
 class TaggingFormatsSettingEditorWidget : public SettingEditorWidget
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
     static void setCellMode(QTableWidgetItem *item, int mode);
     QTableWidgetItem *cell(int fileType, int tagType) const;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     ExtTableWidget *table;
     QList<int> fileTypes;
     QList<int> tagTypes;
@@ -34,4 +38,10 @@ private Q_SLOTS:
 
 private:
     void setupTable();
+    // Column x, row y; x is -1 for none.
+    QPoint nextEnabledCell(const QPoint &from, int key) const;
+    void fitColumnsToViewport();
+
+    // The widths fitted to the labels when the table was made.
+    QList<int> m_fittedWidths;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -11,8 +12,11 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTimer>
+#include <QScopedValueRollback>
 #include <QToolButton>
+#include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/artwork/artworktageditorwidget.h"
@@ -48,6 +52,7 @@
 #include "libgui/itemviews/selectiongeometry.h"
 #include "libgui/progress/progressdialog.h"
 #include "libgui/layout/layoututil.h"
+#include "libgui/widgets/boundedscrollarea.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -229,6 +234,8 @@ void AppMainWindow::createDocks()
     addDockWidget(Qt::BottomDockWidgetArea, m_logDock);
     tabifyDockWidget(m_findReplaceDock, m_logDock);
     m_findReplaceDock->raise();
+    for (QDockWidget *dock : findChildren<QDockWidget *>())
+        m_dockMinimums.insert(dock, dock->minimumSize());
 }
 
 void AppMainWindow::releaseTagEditorItems(AudioFile *file)
@@ -514,6 +521,9 @@ void AppMainWindow::onSettingsChanged()
 {
     const bool useRibbon = SettingsStore::boolValue(QStringLiteral("appMainWindow/useRibbonBar"));
     if ((m_ribbonBar != nullptr) != useRibbon) {
+        // The new bars are measured before the window takes their size (fitToScreen).
+        if (isVisible())
+            setMinimumSize(1, 1);
         setMenuWidget(nullptr);
         m_ribbonBar = nullptr;
         m_classicMenuBar = nullptr;
@@ -533,6 +543,121 @@ void AppMainWindow::onSettingsChanged()
     // The highlight colours are read while painting.
     if (m_tableView)
         m_tableView->viewport()->update();
+    // The ribbon and the menus with tool bars take different heights.
+    if (isVisible())
+        fitToScreen();
+}
+
+void AppMainWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        fitToScreen();
+        QMainWindow::setVisible(visible);
+        if (QWindow *handle = windowHandle())
+            connect(handle, &QWindow::screenChanged, this, &AppMainWindow::fitToScreen, Qt::UniqueConnection);
+        return;
+    }
+    QMainWindow::setVisible(visible);
+}
+
+// The docks' minimum sizes were made for larger screens and smaller fonts: where the window
+// could not become as small as the screen, the scrolling parts of its docks (the artwork
+// editor, the find results) give way, the tallest first, so that maximised it shows the
+// status bar and every dock's bottom.
+void AppMainWindow::fitToScreen()
+{
+    if (m_fitting)
+        return;
+    const QScopedValueRollback<bool> guard(m_fitting, true);
+    QList<BoundedScrollArea *> areas;
+    for (BoundedScrollArea *area : findChildren<BoundedScrollArea *>()) {
+        if (area->window() == this && m_dockMinimums.contains(area->parentWidget()))
+            areas.append(area);
+    }
+    const auto settle = [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layout()->invalidate();
+        layout()->activate();
+    };
+    const auto limit = [this](BoundedScrollArea *area, int height) {
+        area->setLimit(QSize(QWIDGETSIZE_MAX, height));
+        // A dock keeps the largest minimum size its content ever had: it starts again from
+        // the one it was made with.
+        area->parentWidget()->setMinimumSize(m_dockMinimums.value(area->parentWidget()));
+    };
+    // Measured at their full size, the docks must not make the window grow past the screen.
+    setMinimumSize(1, 1);
+    for (BoundedScrollArea *area : std::as_const(areas))
+        limit(area, QWIDGETSIZE_MAX);
+    settle();
+    const int room = availableWindowSize(this).height();
+    std::sort(areas.begin(), areas.end(), [](const BoundedScrollArea *a, const BoundedScrollArea *b) {
+        return a->minimumSizeHint().height() > b->minimumSizeHint().height();
+    });
+    // A cut may leave a little over where the parts beside it count too: another round.
+    for (int round = 0; round < 3 && room > 0; ++round) {
+        bool cut = false;
+        for (BoundedScrollArea *area : std::as_const(areas)) {
+            const int before = minimumSizeHint().height();
+            const int excess = before - room;
+            if (excess <= 0)
+                break;
+            // A few lines stay, to scroll through.
+            const int floor = 4 * area->fontMetrics().height();
+            const int height = area->minimumSizeHint().height();
+            if (height <= floor)
+                continue;
+            const int previous = area->limit().height();
+            limit(area, qMax(floor, height - excess));
+            settle();
+            // A dock beside the part that sets the window's height gains nothing by scrolling.
+            if (minimumSizeHint().height() >= before) {
+                limit(area, previous);
+                settle();
+            } else {
+                cut = true;
+            }
+        }
+        if (!cut)
+            break;
+    }
+    // The minimum is the layout's again.
+    setMinimumSize(0, 0);
+    settle();
+    // The dock areas keep the heights their docks had: a dock that now scrolls is given the
+    // height it asks for, so that the one beside it makes room.
+    QList<QDockWidget *> cut;
+    QList<int> heights;
+    for (BoundedScrollArea *area : std::as_const(areas)) {
+        auto *dock = static_cast<QDockWidget *>(area->parentWidget());
+        if (area->limit().height() < QWIDGETSIZE_MAX && dock->isVisible() && !dock->isFloating()) {
+            cut.append(dock);
+            heights.append(dock->minimumSizeHint().height());
+        }
+    }
+    if (!cut.isEmpty())
+        resizeDocks(cut, heights, Qt::Vertical);
+    m_fittedHeights = {minimumSizeHint().height(), room};
+    // A maximised window that grew past the screen meanwhile (new command bars, a dock's new
+    // content) comes back within it.
+    const QSize fitting = availableWindowSize(this);
+    if (isVisible() && isMaximized() && fitting.isValid()
+        && (width() > fitting.width() || height() > fitting.height()))
+        resize(size().boundedTo(fitting).expandedTo(minimumSize()));
+}
+
+bool AppMainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // A dock whose content grew (the editors of a new selection) may have made the window
+    // taller than the screen again.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && !m_fitting) {
+        // Once for each new minimum: one the docks cannot scroll away is left as it is.
+        const std::pair<int, int> now{minimumSizeHint().height(), availableWindowSize(this).height()};
+        if (now.first > now.second && now != m_fittedHeights)
+            fitToScreen();
+    }
+    return handled;
 }
 
 void AppMainWindow::closeEvent(QCloseEvent *event)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
+
+#include <utility>
 
 #include "app/operations/audiofileselection.h"
 #include "app/shell/audiofiletableview.h"
@@ -84,7 +87,10 @@ public Q_SLOTS:
     void onModifiedSelectionChanged();
     void onSettingsChanged() override;
 
+    void setVisible(bool visible) override;
+
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -98,6 +104,7 @@ private:
     void createDocks();
     void createTableView();
     void createFindReplaceDialog();
+    void fitToScreen();
     void createActionTree();
     void createCommandBars();
     void createMenuBar();
@@ -134,6 +141,11 @@ private:
     MultiTagEditorDockWidget *m_multiTagEditorDock = nullptr;
     DisplayFilterDockWidget *m_displayFilterDock = nullptr;
     TagEditorDockWidget *m_artworkDock = nullptr;
+    // The minimum size each dock was made with.
+    QHash<QWidget *, QSize> m_dockMinimums;
+    bool m_fitting = false;
+    // The window's minimum height after the last fit, and the height the screen had for it.
+    std::pair<int, int> m_fittedHeights{-1, -1};
     FindReplaceDockWidget *m_findReplaceDock = nullptr;
     LogDockWidget *m_logDock = nullptr;
     AudioFileTableView *m_tableView = nullptr;

@@ -16,6 +16,7 @@
 #include "app/shell/dockinputkeeper.h"
 #include "app/shell/shelltextids.h"
 #include "libgui/icons/icons.h"
+#include "libgui/widgets/boundedscrollarea.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/logmessage.h"
@@ -95,9 +96,13 @@ FindReplaceDockWidget::FindReplaceDockWidget(SearchHandler *searchHandler, QWidg
     icon = titleIcon;
     setObjectName(QString::fromLatin1(metaObject()->className()));
 
-    pageStack = new QStackedWidget(this);
+    pageStack = new QStackedWidget();
     pageStack->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setWidget(pageStack);
+    // Where the screen has no room for the whole page, the window makes it scroll (see
+    // AppMainWindow::fitToScreen) rather than push its own bottom out of reach.
+    auto *area = new BoundedScrollArea(this);
+    area->setWidget(pageStack);
+    setWidget(area);
 
     auto *resultWindow = new QMainWindow(pageStack);
     resultWindow->setWindowFlags(Qt::Widget); // a main window is made a window of its own

@@ -9,6 +9,7 @@
 #include "app/services/iappmainwindow.h"
 #include "app/tageditors/tageditorwidget.h"
 #include "libgui/icons/icons.h"
+#include "libgui/widgets/boundedscrollarea.h"
 #include "libcore/text/formatting.h"
 #include "libtagging/model/tagitem.h"
 
@@ -40,9 +41,13 @@ TagEditorDockWidget::TagEditorDockWidget(int itemType, OperationQueue *operation
     icon = itemType == TagItemType::Artwork ? imageIcon : editIcon;
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setObjectName(QString::fromLatin1(metaObject()->className()));
-    auto *stack = new QStackedWidget(this);
+    auto *stack = new QStackedWidget();
     stack->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setWidget(stack);
+    // Where the screen has no room for the whole editor, the window makes it scroll (see
+    // AppMainWindow::fitToScreen) rather than push its own bottom out of reach.
+    auto *area = new BoundedScrollArea(this);
+    area->setWidget(stack);
+    setWidget(area);
     const int mode = TagEditorWidget::hasEditor(itemType, TagEditorWidget::DockMode)
         ? TagEditorWidget::DockMode
         : TagEditorWidget::SingleValueMode;

@@ -11,6 +11,7 @@
 #include "libcore/text/texttable.h"
 #include "libgui/icons/icons.h"
 #include "libgui/layout/layoututil.h"
+#include "libgui/widgets/boundedscrollarea.h"
 
 QString formatValidationMessage(const ValidationMessage &message)
 {
@@ -21,13 +22,40 @@ QString formatValidationMessage(const ValidationMessage &message)
         .arg(text, 0, QLatin1Char(' '));
 }
 
+namespace {
+
+// Holds the stack of pages. For a width it asks for the least height the page shown can take
+// (the stack would ask for what the tallest of all its pages prefers), so that a page scrolls
+// only where it cannot shrink to the room it has, as it would shrink without the scroll area.
+class PageHolder : public QWidget
+{
+public:
+    int heightForWidth(int width) const override
+    {
+        const auto *stack = qobject_cast<const QStackedLayout *>(layout());
+        const QWidget *page = stack ? stack->currentWidget() : nullptr;
+        if (!page || !page->hasHeightForWidth())
+            return -1;
+        return page->layout() ? page->layout()->totalMinimumHeightForWidth(width)
+                              : page->heightForWidth(width);
+    }
+};
+
+} // namespace
+
 CommonDialog::CommonDialog(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags & ~Qt::WindowContextHelpButtonHint)
 {
     mainLayout = new QGridLayout(this);
     mainLayout->setHorizontalSpacing(0);
-    pageStack = new QStackedLayout();
-    mainLayout->addLayout(pageStack, 0, 1);
+    // The pages scroll where the screen is too small for them; the buttons stay below.
+    m_pageArea = new BoundedScrollArea(this);
+    auto *pageHolder = new PageHolder();
+    pageStack = new QStackedLayout(pageHolder);
+    pageStack->setContentsMargins(0, 0, 0, 0);
+    m_pageArea->setWidget(pageHolder);
+    connect(pageStack, &QStackedLayout::currentChanged, m_pageArea, &QWidget::updateGeometry);
+    mainLayout->addWidget(m_pageArea, 0, 1);
     auto *bottom = new QWidget(this);
     bottomLayout = new QVBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
@@ -259,6 +287,7 @@ void CommonDialog::setVisible(bool visible)
 {
     if (visible) {
         refreshWidgetLayouts(this);
+        fitToScreen();
         if (!testAttribute(Qt::WA_Resized)) {
             QScreen *screen = this->screen();
             if (!screen)
@@ -268,6 +297,27 @@ void CommonDialog::setVisible(bool visible)
         }
     }
     QDialog::setVisible(visible);
+    if (visible)
+        keepWindowOnScreen(this);
+}
+
+// The pages take no more than the screen leaves them beside the buttons, and a minimum size
+// the dialog asks for itself is bounded by the screen: both were made for larger screens and
+// larger fonts would push the buttons out of reach.
+void CommonDialog::fitToScreen()
+{
+    const QSize room = availableWindowSize(this);
+    if (room.isEmpty())
+        return;
+    m_pageArea->setLimit(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    mainLayout->invalidate();
+    const QSize rest =
+        (mainLayout->totalMinimumSize() - m_pageArea->minimumSizeHint()).expandedTo(QSize(0, 0));
+    m_pageArea->setLimit((room - rest).expandedTo(QSize(0, 0)));
+    mainLayout->invalidate();
+    mainLayout->activate();
+    if (minimumWidth() > room.width() || minimumHeight() > room.height())
+        setMinimumSize(minimumSize().boundedTo(room));
 }
 
 CommonDialog::~CommonDialog()

@@ -12,6 +12,8 @@
 
 #include "libgui/dialogs/commondialogpage.h"
 
+class BoundedScrollArea;
+
 enum CommonDialogTextId : quint32 {
     CommonDialogBackTextId = 1261903945u,
     CommonDialogNextTextId = 3591073398u,
@@ -22,7 +24,8 @@ enum CommonDialogTextId : quint32 {
 
 // The frame of every dialog: an optional side widget, a stack of pages, a label for the
 // pages' validation messages and a row of Back, Next, OK and Cancel. OK is enabled only
-// while every initialised page is valid.
+// while every initialised page is valid. The dialog fits the screen that shows it: the pages
+// scroll where they need more room than it leaves, the message and the buttons never do.
 class CommonDialog : public QDialog
 {
     Q_OBJECT
@@ -97,10 +100,12 @@ protected:
     int escapeMode = EscapeCloses;
 
 private:
+    void fitToScreen();
     bool holdsKeyboard() const;
     void giveKeyboardBack(QWidget *owner, bool hadKeyboard);
 
     // Registration order, so that messages and identifier lookups do not depend on where
     // the pages happen to lie in memory.
     QList<CommonDialogPage *> m_registered;
+    BoundedScrollArea *m_pageArea = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSet>
 #include <QSpacerItem>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "libcore/text/codepoint.h"
 #include "libcore/text/codepointiterator.h"
@@ -382,4 +384,59 @@ QSize firstShowDialogSize(const QSize &hint, const QSize &screen)
 {
     const QSize bound(threeQuarters(screen.width()), threeQuarters(screen.height()));
     return hint.expandedTo(QSize(200, 200)).boundedTo(bound);
+}
+
+QRect availableScreenArea(const QWidget *window)
+{
+    const QScreen *screen = window ? window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QMargins windowFrameMargins(const QWidget *window)
+{
+    if (!window)
+        return QMargins();
+    window = window->window();
+    QList<const QWidget *> candidates{window};
+    if (const QWidget *parent = window->parentWidget())
+        candidates.append(parent->window());
+    for (const QWidget *other : QApplication::topLevelWidgets())
+        candidates.append(other);
+    for (const QWidget *candidate : std::as_const(candidates)) {
+        const QWindow *handle = candidate->windowHandle();
+        if (!handle || !candidate->isVisible() || candidate->windowType() == Qt::Popup
+            || candidate->windowType() == Qt::ToolTip)
+            continue;
+        const QMargins margins = handle->frameMargins();
+        if (!margins.isNull())
+            return margins;
+    }
+    return QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+}
+
+QSize availableWindowSize(const QWidget *window)
+{
+    const QRect area = availableScreenArea(window);
+    if (area.isEmpty())
+        return QSize();
+    const QMargins frame = windowFrameMargins(window);
+    return area.size().shrunkBy(frame).expandedTo(QSize(0, 0));
+}
+
+void keepWindowOnScreen(QWidget *window)
+{
+    if (!window || !window->isWindow() || !window->isVisible() || window->isMaximized()
+        || window->isFullScreen())
+        return;
+    const QRect area = availableScreenArea(window);
+    if (area.isEmpty())
+        return;
+    // A frame larger than the area keeps its top left corner in it.
+    const QRect frame = window->frameGeometry();
+    const int x = qMax(area.left(), qMin(frame.left(), area.right() + 1 - frame.width()));
+    const int y = qMax(area.top(), qMin(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        window->move(x, y);
 }

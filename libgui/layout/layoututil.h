@@ -105,6 +105,21 @@ void sendMouseMoveEvent(QWidget *widget);
 // rounded (1366 gives 1025).
 int threeQuarters(int length);
 
+// The available area (what the desktop's own bars leave) of the screen that shows the
+// window, else of the primary screen; null without a screen.
+QRect availableScreenArea(const QWidget *window);
+
+// The frame the window is drawn with: its own once it has one, else that of the window it
+// belongs to or of another window on screen, else a title bar's height above it.
+QMargins windowFrameMargins(const QWidget *window);
+
+// The most the window's own area may take: the available area less the window's frame.
+QSize availableWindowSize(const QWidget *window);
+
+// Moves a window on screen (neither maximised nor full screen) so that its frame lies
+// within the available area; a frame larger than the area gets its top left corner there.
+void keepWindowOnScreen(QWidget *window);
+
 // The first-show size of a dialog: its hint, at least 200 x 200, at most three quarters
 // of the screen.
 QSize firstShowDialogSize(const QSize &hint, const QSize &screen);

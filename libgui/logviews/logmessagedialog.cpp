@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -136,4 +137,43 @@ void DidYouKnowDialog::setText(const QString &text)
 bool DidYouKnowDialog::showAgain() const
 {
     return !showAgainCheckBox->isChecked();
+}
+
+void DidYouKnowDialog::showEvent(QShowEvent *event)
+{
+    CommonDialog::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void DidYouKnowDialog::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    CommonDialog::hideEvent(event);
+}
+
+bool DidYouKnowDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !isVisible())
+        return CommonDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const int code = key->key();
+    if ((code != Qt::Key_Return && code != Qt::Key_Enter && code != Qt::Key_Escape)
+        || (key->modifiers() & ~Qt::KeypadModifier))
+        return CommonDialog::eventFilter(watched, event);
+    // Keys for the hint itself or for the window it shows over; a dialog or menu opened
+    // meanwhile keeps its own.
+    const auto *target = qobject_cast<QWidget *>(watched);
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!target || (target->window() != this && target->window() != owner))
+        return CommonDialog::eventFilter(watched, event);
+    // Taken here, the key is offered to no shortcut of the window.
+    event->accept();
+    if (type == QEvent::KeyPress) {
+        if (code == Qt::Key_Escape)
+            reject();
+        else
+            accept();
+    }
+    return true;
 }

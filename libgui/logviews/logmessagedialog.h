@@ -46,7 +46,9 @@ struct DetailsGeometry {
 DetailsGeometry unfoldedDetailsGeometry(const QRect &available, const QSize &frameExtra,
                                         const QSize &contentHint, const QSize &currentSize);
 
-// A hint with a check box to stop showing it; showAgain() is false once it is ticked.
+// A hint with a check box to stop showing it; showAgain() is false once it is ticked. It may
+// show without the keyboard, over the window the user works in: while it shows, Return there
+// closes it as OK does and Escape as Cancel would, and neither reaches that window.
 class DidYouKnowDialog : public CommonDialog
 {
     Q_OBJECT
@@ -56,6 +58,12 @@ public:
     void setText(const QString &text);
     bool showAgain() const;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     QLabel *textLabel;
     class QCheckBox *showAgainCheckBox;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 };

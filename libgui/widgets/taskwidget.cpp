@@ -1,5 +1,6 @@
 #include "libgui/widgets/taskwidget.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionEvent>
 #include <QGridLayout>
@@ -22,6 +23,15 @@ QString taskText(const QAction *action)
     if (text.isEmpty())
         text = action->iconText();
     return text;
+}
+
+// A scroll area lays out its widget without a layout of its own, and so does its viewport.
+bool isLaidOut(const QWidget *widget)
+{
+    if (widget->layout() || qobject_cast<const QAbstractScrollArea *>(widget))
+        return true;
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
+    return area && area->viewport() == widget;
 }
 
 bool isDisabledInChain(const QObject *object)
@@ -103,7 +113,7 @@ void TaskWidget::actionEvent(QActionEvent *event)
         return;
     for (const QObject *object = this; object; object = object->parent()) {
         const auto *widget = qobject_cast<const QWidget *>(object);
-        if (!widget || !widget->layout())
+        if (!widget || !isLaidOut(widget))
             return;
     }
     updateTasks();

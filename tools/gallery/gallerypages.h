@@ -58,5 +58,8 @@ void renderStartup(Gallery &gallery);
 void renderLibraryUi(Gallery &gallery);
 // The settings dialog at every page.
 void renderSettings(Gallery &gallery);
+// The main window, the start-up wizard, the rename and the settings dialog on a small screen
+// with a large font; for a process of its own whose screen is set up for it.
+void renderSmallScreen(Gallery &gallery);
 // The reports of the window's commands: a cancelled save, an in-place edit not set.
 void renderReports(Gallery &gallery);

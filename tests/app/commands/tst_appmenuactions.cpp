@@ -14,6 +14,7 @@
 #include "libcore/io/filetree.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
+#include "libcore/log/logmessage.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/settings/settingsvaluecheck.h"
 #include "libgui/logviews/logmessagedialog.h"
@@ -242,6 +243,81 @@ private Q_SLOTS:
         QVERIFY2(saved.contains("<writtenTagTypes>14:10:2</writtenTagTypes>"), saved.constData());
         QVERIFY(saved.contains("<maximumPaddingSize>16777216</maximumPaddingSize>"));
         QVERIFY(saved.contains("<internetAccess>true</internetAccess>"));
+    }
+
+    // Imported through the command as the user runs it, each value the program cannot use is
+    // named once, in the report the import shows, with what is used instead; the settings file
+    // gets what is used.
+    void importNamesEachUnusableValue_data()
+    {
+        QTest::addColumn<QByteArray>("tagging");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("used");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("version not a number")
+            << QByteArray("<id3v2><version>abc</version></id3v2>") << "tagging/id3v2/version"
+            << "abc"
+            << "3"
+            << "3";
+        QTest::newRow("encoding not offered")
+            << QByteArray("<id3v2><textEncoding>99</textEncoding></id3v2>") << "tagging/id3v2/textEncoding"
+            << "99"
+            << "6"
+            << "6";
+        QTest::newRow("padding below zero")
+            << QByteArray("<id3v2><preferredPaddingSize>-5</preferredPaddingSize></id3v2>")
+            << "tagging/id3v2/preferredPaddingSize"
+            << "-5"
+            << "0"
+            << "0";
+        QTest::newRow("padding beyond any number")
+            << QByteArray("<id3v2><maximumPaddingSize>1e21</maximumPaddingSize></id3v2>")
+            << "tagging/id3v2/maximumPaddingSize"
+            << "1e21"
+            << "8192"
+            << "8192";
+        QTest::newRow("maybe for yes or no")
+            << QByteArray("<updateTaggingDate>maybe</updateTaggingDate>") << "tagging/updateTaggingDate"
+            << "maybe"
+            << "true"
+            << "true";
+        QTest::newRow("malformed tag formats")
+            << QByteArray("<writtenTagTypes>1:4:1,x:y,14:10:9,3</writtenTagTypes>")
+            << "tagging/writtenTagTypes"
+            << "x:y"
+            << "1:4:1"
+            << "left out";
+    }
+
+    void importNamesEachUnusableValue()
+    {
+        QFETCH(QByteArray, tagging);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, used);
+        QFETCH(QString, said);
+        AppMenuActions menu;
+        const QString path = files.filePath(QStringLiteral("import.xml"));
+        write(path,
+              "<settings><internetAccess>true</internetAccess><tagging>" + tagging + "</tagging></settings>");
+        BufferedLogger logger;
+        const QStringList seen = answerModals([] { AppMenuActions::importSettingsAction()->trigger(); },
+                                              {path, int(QMessageBox::Yes), QVariant()});
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen.at(2), QStringLiteral("LogMessageDialog"));
+        QStringList named;
+        for (const LogMessage &message : logger.messages()) {
+            if (message.level == Warning)
+                named.append(message.text());
+        }
+        QCOMPARE(named.size(), 1);
+        QVERIFY2(named.first().contains(key) && named.first().contains(value) && named.first().contains(said),
+                 qPrintable(named.first()));
+        QCOMPARE(SettingsStore::value(key), used);
+        QVERIFY(contents(settingsPath())
+                    .contains(QStringLiteral("%1</%2>").arg(used, key.section(u'/', -1)).toUtf8()));
+        QCOMPARE(SettingsStore::value(QStringLiteral("internetAccess")), QStringLiteral("true"));
     }
 
     // An export that cannot be written reports the failure and changes nothing.

@@ -23,6 +23,7 @@
 #include "app/settings/internetaccesssettingspage.h"
 #include "app/settings/settingsdialog.h"
 #include "app/settings/settingstextids.h"
+#include "app/settings/taggingformatssettingeditorwidget.h"
 #include "app/settings/userinterfacesettingspages.h"
 #include "app/shell/application.h"
 #include "app/shell/appmainwindow.h"
@@ -39,6 +40,8 @@
 #include "libgui/settings/enumsettingeditorwidget.h"
 #include "libgui/tables/tableeditorwidget.h"
 #include "libgui/widgets/exttreewidget.h"
+#include "libtagging/model/taginfo.h"
+#include "libtagging/model/tagtypeoption.h"
 
 namespace {
 
@@ -538,6 +541,106 @@ private Q_SLOTS:
         QVERIFY(dialog.validate().valid);
         dialog.setCurrentPage(QStringLiteral("internetAccess"), CommonDialogPage::Direct);
         QVERIFY(!messageTexts(dialog).contains(warning));
+    }
+
+    // The tag formats table by keyboard alone: Tab from the page tree reaches it, the arrows
+    // go from cell to cell past the greyed ones (each enabled cell is reached), Space and F2
+    // step the current cell, and OK stores what was stepped.
+    void formatsByKeyboard()
+    {
+        SettingsDialog dialog(w);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        CommonDialogSettingsPage *page = pageTitled(dialog, settingsText(TaggingFormatsPageTextId));
+        clickPage(dialog, page);
+        auto *editor = qobject_cast<TaggingFormatsSettingEditorWidget *>(page->editors.first());
+        QVERIFY(editor);
+        dialog.treeWidget->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 10 && QApplication::focusWidget() != editor->table; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->table));
+        // The first cell: MPEG's ID3v1.
+        QCOMPARE(editor->table->currentItem(), editor->cell(1, TagType::Id3v1));
+
+        // Right walks every enabled cell once, row by row; Left walks them back.
+        QList<QTableWidgetItem *> enabled;
+        for (int row = 0; row < editor->table->rowCount(); ++row) {
+            for (int column = 0; column < editor->table->columnCount(); ++column) {
+                if (editor->table->item(row, column)->flags() & Qt::ItemIsEnabled)
+                    enabled.append(editor->table->item(row, column));
+            }
+        }
+        QCOMPARE(enabled.size(), 27);
+        QList<QTableWidgetItem *> walked{editor->table->currentItem()};
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(editor->table, Qt::Key_Right);
+            if (editor->table->currentItem() == walked.last())
+                break;
+            walked.append(editor->table->currentItem());
+        }
+        QCOMPARE(walked, enabled);
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(editor->table, Qt::Key_Left);
+        QCOMPARE(editor->table->currentItem(), enabled.first());
+
+        // Down stays in the column where it can (MPEG's ID3v1, then Monkey's Audio's), else
+        // goes to the next row that has a cell; Up comes back the same way.
+        QTest::keyClick(editor->table, Qt::Key_Down);
+        QCOMPARE(editor->table->currentItem(), editor->cell(7, TagType::Id3v1));
+        QTest::keyClick(editor->table, Qt::Key_Up);
+        QCOMPARE(editor->table->currentItem(), editor->cell(1, TagType::Id3v1));
+        editor->table->setCurrentItem(editor->cell(4, TagType::VorbisComment), QItemSelectionModel::NoUpdate);
+        QTest::keyClick(editor->table, Qt::Key_Down);
+        QCOMPARE(editor->table->currentItem(), editor->cell(5, TagType::Asf));
+        QTest::keyClick(editor->table, Qt::Key_Up);
+        QCOMPARE(editor->table->currentItem(), editor->cell(4, TagType::VorbisComment));
+
+        // Space steps Write to Keep, F2 Keep to Remove; the greyed cells are never current.
+        QTableWidgetItem *lyrics = editor->cell(1, TagType::Lyrics3);
+        editor->table->setCurrentItem(editor->cell(1, TagType::Id3v1), QItemSelectionModel::NoUpdate);
+        QTest::keyClick(editor->table, Qt::Key_Right);
+        QTest::keyClick(editor->table, Qt::Key_Right);
+        QCOMPARE(editor->table->currentItem(), lyrics);
+        QCOMPARE(TaggingFormatsSettingEditorWidget::cellMode(lyrics), int(TagTypeMode::Remove));
+        QTest::keyClick(editor->table, Qt::Key_Space);
+        QCOMPARE(TaggingFormatsSettingEditorWidget::cellMode(lyrics), int(TagTypeMode::Write));
+        QTest::keyClick(editor->table, Qt::Key_F2);
+        QCOMPARE(TaggingFormatsSettingEditorWidget::cellMode(lyrics), int(TagTypeMode::Keep));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor->table));
+        QTest::keyClick(editor->table, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(SettingsStore::value(QStringLiteral("tagging/writtenTagTypes")), QStringLiteral("1:4:1"));
+    }
+
+    // The notes on the image format and resizing pages link to the formatting page: shown
+    // as a link, not as markup, it opens that page.
+    void artworkNotesLinkToFormatting_data()
+    {
+        QTest::addColumn<quint32>("pageTitle");
+        QTest::newRow("image format") << quint32(ArtworkImageFormatPageTextId);
+        QTest::newRow("resizing") << quint32(ArtworkResizingPageTextId);
+    }
+
+    void artworkNotesLinkToFormatting()
+    {
+        QFETCH(quint32, pageTitle);
+        SettingsDialog dialog(w);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.setCurrentPage(pageTitled(dialog, settingsText(pageTitle)), CommonDialogPage::Direct);
+        QLabel *note = nullptr;
+        for (QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text().contains(QLatin1String("artworkFormatting")))
+                note = label;
+        }
+        QVERIFY(note);
+        QVERIFY2(!note->text().contains(QLatin1String("&lt;a")), qPrintable(note->text()));
+        QVERIFY(note->text().contains(QLatin1String("<a href=\"artworkFormatting\">")));
+        QCOMPARE(note->textFormat(), Qt::RichText);
+        Q_EMIT note->linkActivated(QStringLiteral("artworkFormatting"));
+        QCOMPARE(dialog.currentPage()->identifier, QStringLiteral("artworkFormatting"));
     }
 
     // The sections of the written name follow the two format choices at once.

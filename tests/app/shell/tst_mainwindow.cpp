@@ -1751,6 +1751,57 @@ private Q_SLOTS:
         QVERIFY(!openHint());
     }
 
+    // The hint takes no keyboard, but while it shows over the window Return and Escape
+    // close it (as OK and as Cancel) and reach nothing else: the table's current cell is not
+    // edited, and no shortcut of the window runs.
+    void hintTakesReturnAndEscape_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("return") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("enter") << int(Qt::Key_Enter) << int(QDialog::Accepted);
+        QTest::newRow("escape") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+
+    void hintTakesReturnAndEscape()
+    {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        addFiles({{{TagItemType::Title, "a"}}, {{TagItemType::Title, "b"}}});
+        QTableView *table = w->tableView();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        table->setFocus();
+        const QModelIndex cell = table->model()->index(0, 1);
+        table->setCurrentIndex(cell);
+        int answers = 0;
+        w->showHint(QStringLiteral("a hint for this test"), [&answers](bool) { ++answers; });
+        QPointer<DidYouKnowDialog> hint;
+        QTRY_VERIFY([&hint] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *shown = qobject_cast<DidYouKnowDialog *>(window); shown && shown->isVisible())
+                    hint = shown;
+            }
+            return bool(hint);
+        }());
+        QSignalSpy finished(hint.data(), &QDialog::finished);
+        QTest::qWait(50);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
+        QTest::keyClick(table, Qt::Key(key));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), result);
+        QCOMPARE(answers, 1);
+        QTRY_VERIFY(!hint);
+        QVERIFY(!inPlaceLine(table, cell));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(table->currentIndex(), cell);
+        // Gone, the hint leaves the keys to the window again.
+        QTest::keyClick(table, Qt::Key_F2);
+        QVERIFY(inPlaceLine(table, cell));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!inPlaceLine(table, cell));
+    }
+
     // Activating a row of the find results selects exactly that entry's cell in the table.
     void findResultsActivate()
     {
