@@ -8,6 +8,7 @@
 
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/artwork/artworktextids.h"
+#include "libcore/io/paths.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/combos/extcombobox.h"
@@ -152,7 +153,7 @@ void ArtworkDetailsWidget::updateGui()
          [](const QVariant &value) { return upperCaseFirst(formatByteSize(value.toLongLong(), true)); });
     show(linkedFileLabel, ArtworkProperty::LinkedFile, [](const QVariant &value) {
         const QString path = value.toString();
-        return path.isEmpty() ? label(ArtworkInTagTextId) : QDir::toNativeSeparators(path);
+        return path.isEmpty() ? label(ArtworkInTagTextId) : visiblePath(path);
     });
     show(formatLabel, ArtworkProperty::Format, [](const QVariant &value) { return value.toString(); });
     show(qualityLabel, ArtworkProperty::Quality, [](const QVariant &value) {

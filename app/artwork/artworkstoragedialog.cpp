@@ -242,7 +242,7 @@ QString ArtworkStorageDialog::unlinkableMessage() const
 {
     QStringList paths;
     for (const AudioFile *file : unlinkableFiles)
-        paths.append(QDir::toNativeSeparators(file->filePath()));
+        paths.append(visiblePath(file->filePath()));
     QString text = textForCount(paths.size(), ArtworkKeptInTagOneTextId, ArtworkKeptInTagTextId);
     argInt(text, int(paths.size()));
     // A few lines of the dialog: the log of the save names no more.
@@ -333,7 +333,7 @@ void ArtworkStorageDialog::showEvent(QShowEvent *event)
             ValidationMessage(Error,
                               upperCaseFirst(fillPlaceholders(textForId(ArtworkStorageOutsideFolderTextId),
                                                               {QStringLiteral("../cover.jpg"),
-                                                               QDir::toNativeSeparators(commonFolder())}))),
+                                                               visiblePath(commonFolder())}))),
             ValidationMessage(Info, upperCaseFirst(count)),
             ValidationMessage(Info, label(ArtworkFilesWrittenOnSaveTextId))};
         if (!unlinkableFiles.isEmpty())
@@ -398,8 +398,8 @@ ValidationResult ArtworkStorageDialog::validate()
             // The save writes image files only inside each audio file's folder.
             result.messages.append(ValidationMessage(
                 Error, upperCaseFirst(fillPlaceholders(textForId(ArtworkStorageOutsideFolderTextId),
-                                                       {QDir::toNativeSeparators(path),
-                                                        QDir::toNativeSeparators(parentPath(refusing->filePath()))}))));
+                                                       {visiblePath(path),
+                                                        visiblePath(parentPath(refusing->filePath()))}))));
             result.valid = false;
         } else {
             const QString suffix = QFileInfo(path).suffix();

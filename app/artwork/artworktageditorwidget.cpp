@@ -47,6 +47,7 @@
 #include "libcore/io/wholefile.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -628,7 +629,7 @@ bool ArtworkTagEditorWidget::canDecodeArtwork(const QMimeData *data)
         }
         return false;
     }
-    return data->hasImage();
+    return hasEncodedPicture(data) || data->hasImage();
 }
 
 QList<ArtworkTagItem *> ArtworkTagEditorWidget::artworkItemsFromMimeData(const QMimeData *data,
@@ -666,7 +667,11 @@ QList<ArtworkTagItem *> ArtworkTagEditorWidget::artworkItemsFromMimeData(const Q
         }
         return result;
     }
-    if (data->hasImage()) {
+    // A picture goes in as its bytes where they are offered, as an import of its file: decoded,
+    // a scan of more pixels than the image reader decodes at once would be lost.
+    if (const CodedImage picture = encodedPictureOf(data); isPicture(picture)) {
+        result.append(new ArtworkTagItem(preparedFromOutside(picture), ArtworkTagItem::FrontCover, QString(), parent));
+    } else if (data->hasImage()) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
         const CodedImage coded = preparedFromOutside(CodedImage(image, QStringLiteral("JPEG"), -1));
         if (!coded.isEmpty())
@@ -679,8 +684,16 @@ bool ArtworkTagEditorWidget::insertArtworkFromMimeData(const QMimeData *data)
 {
     QObject owner;
     const QList<ArtworkTagItem *> items = artworkItemsFromMimeData(data, &owner);
-    if (items.isEmpty())
+    if (items.isEmpty()) {
+        // A picture offered that could be read neither as bytes nor decoded is refused aloud.
+        if (data && !data->hasFormat(MimeFormat::ExtendedData) && !data->hasUrls()
+            && (hasEncodedPicture(data) || data->hasImage())) {
+            BufferedLogger logger;
+            Logger::error(ArtworkPictureUnreadableTextId);
+            showLogMessageDialog(&logger, this);
+        }
         return false;
+    }
     insertPictures({items.cbegin(), items.cend()});
     return true;
 }

@@ -113,6 +113,8 @@ enum ArtworkTextId : quint32 {
     ArtworkKeptInTagOneTextId = 2260371608u,         // the same for one
     // descriptions of the changes, %1 the files' caption
     ArtworkPastedTextId = 2292927013u,
+    // A picture pasted or dropped as data that could not be read.
+    ArtworkPictureUnreadableTextId = 325235776u,
     ArtworkDroppedTextId = 2655029362u,
     ArtworkCutDescriptionTextId = 1624060175u,
     ArtworkRemovedTextId = 1826670157u,

@@ -156,7 +156,7 @@ void ArtworkTaggingPreviewWidget::setupGui()
     for (int row = 0; row < files.size(); ++row) {
         table->setItem(row, 0,
                        new QTableWidgetItem(
-                           icon, QFileInfo(withoutTrailingSlash(files.at(row)->filePath())).fileName()));
+                           icon, visibleName(QFileInfo(withoutTrailingSlash(files.at(row)->filePath())).fileName())));
     }
     updateGui();
 }

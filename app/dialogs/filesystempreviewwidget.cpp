@@ -8,6 +8,7 @@
 #include "libcore/image/codedimage.h"
 #include "libcore/io/foldercaserules.h"
 #include "libcore/io/paths.h"
+#include "libcore/text/formatting.h"
 #include "libcore/text/textmatching.h"
 #include "libgui/itemviews/colors.h"
 #include "libtagging/model/filetype.h"
@@ -77,7 +78,7 @@ void FileSystemPreviewWidget::rebuild()
     const QIcon folderIcon = loadIcon(QStringLiteral("folder"));
     QTreeWidgetItem *top = invisibleRootItem();
     if (!m_root.isEmpty()) {
-        top = new QTreeWidgetItem(this, {QDir::toNativeSeparators(m_root)});
+        top = new QTreeWidgetItem(this, {visiblePath(m_root)});
         top->setIcon(0, folderIcon);
     }
     // Folder items by the key of their path, so that wide folders are not searched row by row.
@@ -94,13 +95,13 @@ void FileSystemPreviewWidget::rebuild()
             const QString key = keyOf(prefix);
             QTreeWidgetItem *&child = folders[key];
             if (!child) {
-                child = new QTreeWidgetItem(current, {name});
+                child = new QTreeWidgetItem(current, {visibleName(name)});
                 child->setIcon(0, folderIcon);
             }
             current = child;
             m_itemIndex[key].append(current);
         }
-        auto *leaf = new QTreeWidgetItem(current, {parts.last()});
+        auto *leaf = new QTreeWidgetItem(current, {visibleName(parts.last())});
         leaf->setIcon(0, fileIcon(parts.last()));
         m_itemIndex[keyOf(path)].append(leaf);
     }

@@ -299,7 +299,7 @@ QString FileTaggerDialog::matchFailureText(int file) const
     case NameMatchFailure::MissingLevel:
         return textForId(MissingLevelTextId).arg(failure.level + 1);
     case NameMatchFailure::NoMatch:
-        return textForId(LevelMismatchTextId).arg(m_nameLevels.at(file).value(failure.level));
+        return textForId(LevelMismatchTextId).arg(visibleName(m_nameLevels.at(file).value(failure.level)));
     default:
         return QString();
     }
@@ -413,7 +413,7 @@ void FileTaggerDialog::updateTableItems()
             nameItem = new QTableWidgetItem;
             previewTable->setItem(row, 0, nameItem);
         }
-        nameItem->setText(QFileInfo(withoutTrailingSlash(m_files.at(file)->filePath())).fileName());
+        nameItem->setText(visibleName(QFileInfo(withoutTrailingSlash(m_files.at(file)->filePath())).fileName()));
         const QString failure = matchFailureText(file);
         nameItem->setIcon(failure.isEmpty() ? QIcon() : warningIcon);
         nameItem->setToolTip(failure.isEmpty() ? QString() : literalText(label(UnmatchedFileTextId) + u' ' + failure));

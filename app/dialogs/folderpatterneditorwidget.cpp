@@ -61,7 +61,7 @@ void FolderPatternEditorWidget::setRootPath(const QString &path)
     m_rootPath = path;
     const QString shown = QDir::toNativeSeparators(path);
     for (QLabel *label : std::as_const(m_rootLabels))
-        label->setText(shown);
+        label->setText(visibleName(shown));
     for (ExtLineEdit *edit : std::as_const(m_rootLineEdits))
         edit->setText(shown);
 }

@@ -205,16 +205,16 @@ void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId
             Info,
             upperCaseFirst(fillPlaceholders(
                 textForId(RespeltFolderInformationTextId),
-                {QDir::toNativeSeparators(m_found.respelt.first), QDir::toNativeSeparators(m_found.respelt.second)}))));
+                {visiblePath(m_found.respelt.first), visiblePath(m_found.respelt.second)}))));
     if (m_found.levelObstacle.kind != FolderObstacle::None)
         result.messages.append(ValidationMessage(
             Warning, upperCaseFirst(fillPlaceholders(textForId(LevelNotAFolderWarningTextId),
-                                                     {QDir::toNativeSeparators(m_found.levelObstacle.path)}))));
+                                                     {visiblePath(m_found.levelObstacle.path)}))));
     if (m_found.writeObstacle.kind != FolderObstacle::None)
         result.messages.append(ValidationMessage(
             Warning, upperCaseFirst(fillPlaceholders(
                          textForId(FolderNotWritableWarningTextId),
-                         {QDir::toNativeSeparators(m_found.writeObstacle.path), m_found.writeObstacle.reason}))));
+                         {visiblePath(m_found.writeObstacle.path), m_found.writeObstacle.reason}))));
     result.messages.append(ValidationMessage(
         Info,
         upperCaseFirst(

@@ -72,6 +72,12 @@ QString RenameDialog::targetPath(AudioFile *file, const QString &path, TsExpress
     return withFolder ? withTrailingSlash(parentPath(path)) + name : name;
 }
 
+QString RenameDialog::renamedFileName(AudioFile *file, const QString &path, TsExpression *expression, bool trim)
+{
+    const QString name = targetPath(file, path, expression, false, trim);
+    return name.isEmpty() ? fileName(path) : name;
+}
+
 bool RenameDialog::computeTargets()
 {
     // The computation owns all it uses: it may be left running behind the dialog.

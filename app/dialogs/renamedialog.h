@@ -40,6 +40,10 @@ public:
     FilePatternEditorWidget *patternEditor() const;
     // The full target path of each selected file, as the last computation left it.
     const QHash<AudioFile *, QString> &targets() const { return m_targets; }
+    // The name the rename gives the file at the path by the pattern, before a name taken by
+    // another file is numbered: the pattern's name made usable, with the file's suffix, or
+    // the file's own name when the pattern makes none. trim as in targetPath.
+    static QString renamedFileName(AudioFile *file, const QString &path, TsExpression *expression, bool trim);
 
 public Q_SLOTS:
     void accept() override;

@@ -32,7 +32,7 @@ constexpr int LastCategory = 18;
 QTableWidgetItem *fileItem(AudioFile *file)
 {
     static const QIcon icon = loadIcon(QStringLiteral("audioFile"));
-    return new QTableWidgetItem(icon, QFileInfo(withoutTrailingSlash(file->filePath())).fileName());
+    return new QTableWidgetItem(icon, visibleName(QFileInfo(withoutTrailingSlash(file->filePath())).fileName()));
 }
 
 // The mode the update set merges the data type by. The default set changes every field and

@@ -55,7 +55,7 @@ ValidationResult AddToLibraryDuplicatePage::validate()
     ValidationResult result;
     QString info = upperCaseFirst(textForId(DuplicatePageInfoTextId));
     if (const MusicLibrary *library = wizard->library) {
-        const QString folder = QDir::toNativeSeparators(library->duplicateFolder());
+        const QString folder = visiblePath(library->duplicateFolder());
         switch (library->duplicateResolutionStrategy) {
         case 0:
             info += QLatin1Char(' ') + textForId(LoserStaysTextId);
@@ -179,9 +179,9 @@ void AddToLibraryDuplicatePage::addFileRows(const QList<AudioFile *> &files, QTr
             differsColumn(),
             differingFields(file, set, &wizard->processingData->audioProof).join(QStringLiteral(", ")));
         // Where the file is now: files of one name are told apart by their folders.
-        const QString folder = QDir::toNativeSeparators(parentPath(file->filePath()));
+        const QString folder = visiblePath(parentPath(file->filePath()));
         row->setText(folderColumn(), folder);
-        row->setToolTip(folderColumn(), literalText(QDir::toNativeSeparators(file->filePath())));
+        row->setToolTip(folderColumn(), literalText(visiblePath(file->filePath())));
     }
 }
 

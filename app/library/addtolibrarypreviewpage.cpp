@@ -161,7 +161,7 @@ QString AddToLibraryPreviewPage::missingTagWarning() const
         const QString below =
             folder.startsWith(root) ? withoutTrailingSlash(folder.mid(root.size())) : folder;
         where = below.isEmpty() ? textForId(UntaggedToRootTextId)
-                                : textForId(UntaggedToFolderTextId).arg(QDir::toNativeSeparators(below));
+                                : textForId(UntaggedToFolderTextId).arg(visiblePath(below));
     }
     const int n = missingTagCount;
     QStringList sentences{upperCaseFirst(
@@ -186,7 +186,7 @@ QString AddToLibraryPreviewPage::rootNotFolderWarning() const
             return QString();
         return upperCaseFirst(
             textForId(RootNotFolderTextId)
-                .arg(QDir::toNativeSeparators(wizard->library->rootPath), QDir::toNativeSeparators(path)));
+                .arg(visiblePath(wizard->library->rootPath), visiblePath(path)));
     }
     return QString();
 }
@@ -212,7 +212,7 @@ void AddToLibraryPreviewPage::updateGui()
                            "href='changeDestFolder'>%5</a><br/><a href='changeNamePattern'>%6</a>")
                 .arg(upperCaseFirst(textForId(LibraryNameLabelTextId)), escapeXml(library->name),
                      upperCaseFirst(textForId(LibraryRootLabelTextId)),
-                     escapeXml(QDir::toNativeSeparators(library->rootPath)),
+                     escapeXml(visiblePath(library->rootPath)),
                      upperCaseFirst(textForId(ChangeLibraryLinkTextId)),
                      upperCaseFirst(textForId(ChangeNamingLinkTextId)));
         libraryLabel->setText(html);

@@ -219,7 +219,7 @@ QString AddToLibraryWizard::deletionNote() const
     const auto names = [](const QStringList &paths) {
         QStringList native;
         for (const QString &path : paths)
-            native.append(QDir::toNativeSeparators(path));
+            native.append(visiblePath(path));
         return native.join(QStringLiteral(", "));
     };
     if (const qsizetype n = plan.trashed.size(); n > NamedDeletionsMax)
@@ -227,7 +227,7 @@ QString AddToLibraryWizard::deletionNote() const
     else if (n > 0)
         notes.append(upperCaseFirst(textForCount(n, DeletionNoteOneTextId, DeletionNoteTextId)
                                         .arg(QString::number(n), names(plan.trashed))));
-    const QString folder = library ? QDir::toNativeSeparators(library->duplicateFolder()) : QString();
+    const QString folder = library ? visiblePath(library->duplicateFolder()) : QString();
     if (const qsizetype n = plan.setAside.size(); n > NamedDeletionsMax)
         notes.append(upperCaseFirst(
             textForId(NoTrashNoteCountOnlyTextId).arg(QString::number(n), folder, plan.reason)));

@@ -8,6 +8,7 @@
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/io/foldercaserules.h"
+#include "libcore/io/paths.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/counttext.h"
 #include "libcore/text/texttable.h"
@@ -75,7 +76,7 @@ QString outcomes(const LibraryAddReport &report, const QString &duplicateFolder)
                           .arg(report.numbered));
     if (report.setAside > 0)
         others.append(textForCount(report.setAside, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
-                          .arg(QString::number(report.setAside), QDir::toNativeSeparators(duplicateFolder)));
+                          .arg(QString::number(report.setAside), visiblePath(duplicateFolder)));
     // Why files that were to be deleted were set aside: one sentence, whose counts add up
     // to those set aside under "delete it".
     const QString notProven =

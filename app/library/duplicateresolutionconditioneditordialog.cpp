@@ -184,6 +184,13 @@ void DuplicateResolutionConditionEditorDialog::accept()
     // The button may still be reachable (Enter) while a data type is missing.
     if (!validate().valid)
         return;
+    // A date that does not exist is no value to prefer: the field says why and keeps it.
+    if (closestButton->isChecked() && valueEditorStack->currentWidget() == valueDateTimeEditor
+        && valueDateTimeEditor->isRefused()) {
+        valueDateTimeEditor->setFocus(Qt::OtherFocusReason);
+        valueDateTimeEditor->showRefusal();
+        return;
+    }
     condition = DuplicateResolutionCondition(ModelDataType(), DuplicateResolutionCondition::PreferLowest,
                                              QVariant(0));
     condition.dataType = dataTypeComboBox->currentDataType();

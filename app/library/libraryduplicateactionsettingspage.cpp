@@ -111,7 +111,7 @@ void LibraryDuplicateActionSettingsPage::updateGui()
 {
     if (!initialized || !rootPathLabel)
         return;
-    rootPathLabel->setText(QDir::toNativeSeparators(rootPath));
+    rootPathLabel->setText(visiblePath(rootPath));
     const int action = selectedAction();
     // "Delete it" sets aside there what it may not delete.
     duplicateSubfolderEdit->setEnabled(action == 1 || action == 2 || action == 3);

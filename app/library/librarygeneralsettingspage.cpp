@@ -158,7 +158,7 @@ void LibraryGeneralSettingsPage::updateGui()
     if (offer)
         relocationLabel->setText(upperCaseFirst(
             textForId(RelocationChoiceTextId)
-                .arg(QDir::toNativeSeparators(library->rootPath), QDir::toNativeSeparators(newRoot))));
+                .arg(visiblePath(library->rootPath), visiblePath(newRoot))));
     moveFilesButton->setVisible(offer);
     relocationLabel->setVisible(offer);
     keepFilesButton->setVisible(offer);
@@ -200,7 +200,7 @@ ValidationResult LibraryGeneralSettingsPage::validate()
         // files.
         result.messages.append(ValidationMessage(
             Error, upperCaseFirst(textForId(inside ? RootInOtherLibraryTextId : RootHoldsOtherLibraryTextId)
-                                      .arg(other->name, QDir::toNativeSeparators(other->rootPath)))));
+                                      .arg(other->name, visiblePath(other->rootPath)))));
         result.valid = false;
     }
     if (library->id == -1)
@@ -225,8 +225,8 @@ bool LibraryGeneralSettingsPage::confirmRelocation(const QString &newRoot)
     }
     const QString question =
         upperCaseFirst(textForCount(count, RelocationQuestionOneTextId, RelocationQuestionTextId)
-                           .arg(QString::number(count), QDir::toNativeSeparators(library->rootPath),
-                                QDir::toNativeSeparators(newRoot)));
+                           .arg(QString::number(count), visiblePath(library->rootPath),
+                                visiblePath(newRoot)));
     IAppMainWindow *window = IAppMainWindow::instance();
     const QMessageBox::StandardButton answer = window
         ? window->askQuestion(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)

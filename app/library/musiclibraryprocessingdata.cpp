@@ -671,7 +671,7 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
         DuplicateFilesGroup *group = groupsByFolder.value(folder, nullptr);
         if (!group) {
             group = new DuplicateFilesGroup(this);
-            group->label = QDir::toNativeSeparators(relativePath(root, folder));
+            group->label = visiblePath(relativePath(root, folder));
             groupsByFolder.insert(folder, group);
             groups.append(group);
         }

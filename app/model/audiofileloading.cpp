@@ -675,7 +675,7 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (n == 0) {
         if (undecodable > 0)
             Logger::warning(countTextId(undecodable, FilesNotReadOneTextId, FilesNotReadTextId),
-                            {undecodable, undecodable});
+                            {undecodable, undecodable, 0});
         if (searchFailed)
             window->showLogMessages(&logger);
         return;
@@ -760,7 +760,7 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
         if (!folder.isEmpty()) {
             operation->setDescription(
                 text(countTextId(files.size(), AddFilesFromFolderOneTextId, AddFilesFromFolderTextId),
-                     {count, native(folder)}));
+                     {count, visiblePath(folder)}));
             Logger::logToAll(LogMessage(
                 countTextId(files.size(), FilesAddedFromFolderOneTextId, FilesAddedFromFolderTextId),
                 LogLevel::Info, {files.size(), native(folder)}));
@@ -790,9 +790,10 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (!finished)
         return;
     // The newest warning is the report's headline: the files left out when there are, else
-    // the folders that could not be listed (files in them nobody counted), else the files
-    // listed although their tags were not read whole (no save writes them), else those whose
-    // audio could not be read, which the table holds.
+    // the folders that could not be listed (files in them nobody counted), each with the
+    // count of files added, else the files listed although their tags were not read whole
+    // (no save writes them), else those whose audio could not be read, which the table holds.
+    // What went wrong with each file or folder, a long path among it, is in the details.
     if (!unreadable.isEmpty())
         Logger::warning(countTextId(unreadable.size(), AudioNotReadOneTextId, AudioNotReadTextId),
                         {unreadable.size(), joinedWithin(unreadable, LogMessage::MaxArgumentLength)});
@@ -804,12 +805,13 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
         return message.code == FolderListFailedTextId && message.level == LogLevel::Error;
     });
     if (unlisted > 0)
-        Logger::warning(countTextId(unlisted, FoldersNotListedOneTextId, FoldersNotListedTextId), {unlisted});
+        Logger::warning(countTextId(unlisted, FoldersNotListedOneTextId, FoldersNotListedTextId),
+                        {unlisted, files.size()});
     // The files left out are counted, with those the search found but could not name.
     const qsizetype notRead = n - files.size() + undecodable;
     if (notRead > 0)
         Logger::warning(countTextId(n + undecodable, FilesNotReadOneTextId, FilesNotReadTextId),
-                        {notRead, n + undecodable});
+                        {notRead, n + undecodable, files.size()});
     if (notRead > 0 || !unreadable.isEmpty() || !notReadWhole.isEmpty()) {
         window->showLogMessages(&logger);
     } else if (searchFailed) {
@@ -1010,7 +1012,17 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
                         {n, first.text()});
         result = true;
     } else {
-        Logger::info(countTextId(saved.size(), FilesSavedOneTextId, FilesSavedTextId), {saved.size()});
+        // Only the files that held unsaved changes count as saved: the others, written as a
+        // save writes every file it is given, held nothing the user had changed.
+        const qsizetype withChanges = std::count_if(saved.cbegin(), saved.cend(), [&](AudioFile *file) {
+            return !tracker || !tracker->knows(file) || modified.contains(file);
+        });
+        if (withChanges == saved.size())
+            Logger::info(countTextId(saved.size(), FilesSavedOneTextId, FilesSavedTextId), {saved.size()});
+        else if (withChanges > 0)
+            Logger::info(SomeFilesSavedTextId, {withChanges, saved.size()});
+        else
+            Logger::info(countTextId(saved.size(), NoChangesSavedOneTextId, NoChangesSavedTextId), {saved.size()});
         result = true;
         showLog = showLogOnSuccess;
     }

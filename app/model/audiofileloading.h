@@ -27,11 +27,11 @@ enum AudioFileLoadingTextId : quint32 {
     FilesAddedFromFolderOneTextId = 0x0A65DBBCu, // the same for one: "%1 file added from %2"
     FilesAddedTextId = 0x163D0D79u,              // [files read]
     FilesAddedOneTextId = 0x61C415A9u,           // the same for one: "%1 file added"
-    FilesNotReadTextId = 0xABA815F2u,            // [failed, tried]
-    FilesNotReadOneTextId = 0xC6E6F229u,         // the same for one: "%1 of %2 file could not be read"
+    FilesNotReadTextId = 0xABA815F2u,            // [failed, tried, added]
+    FilesNotReadOneTextId = 0xC6E6F229u,         // the same for one tried: "%3 of %2 file added, ..."
     AudioNotReadTextId = 1380721170u,            // [files, native paths]
     AudioNotReadOneTextId = 1371234813u,         // the same for one
-    FoldersNotListedTextId = 3741100881u,        // [folders]
+    FoldersNotListedTextId = 3741100881u,        // [folders, files added]
     FoldersNotListedOneTextId = 11420817u,       // the same for one
     NotReadWholeTextId = 3022717291u,            // [files, native paths]
     NotReadWholeOneTextId = 2390557064u,         // the same for one
@@ -52,6 +52,11 @@ enum AudioFileLoadingTextId : quint32 {
         0xC7035CE5u, // the same for one: "%1 file was saved, but warnings were logged meanwhile: %2"
     FilesSavedTextId = 0xD136E266u,    // [files saved]
     FilesSavedOneTextId = 0xEEC0CE37u, // the same for one: "%1 file saved"
+    // A save of files some of which held no unsaved changes: [files saved with changes, files
+    // written]; none held any: [files written] ("one": for one file).
+    SomeFilesSavedTextId = 1522631355u,
+    NoChangesSavedTextId = 3490548119u,
+    NoChangesSavedOneTextId = 2596485323u,
     // The names of the commands the messages point to; the model sits below the commands
     // and keeps its own copy of their texts.
     AutoTagActionTextId = 0x5E1A7C21u,

@@ -77,7 +77,8 @@ void AudioFileSearcherThread::showPendingStatus()
 void AudioFileSearcherThread::showStatusOf(ProgressObject *child)
 {
     QStringList values;
+    // The folder walked is shown as every other name is, its hidden characters marked.
     for (const QVariant &argument : child->statusArguments())
-        values.append(argument.toString());
+        values.append(visibleText(argument.toString()));
     progressObject()->setStatusText(fillPlaceholders(child->statusText(), values));
 }

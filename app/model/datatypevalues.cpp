@@ -246,14 +246,18 @@ QVariant tagItemValue(const TagItem &item, int role)
 
 QVariant filePropertyValue(const QString &path, FileProperty::Id property, int role)
 {
+    // Names and paths are shown with the characters nobody sees marked; their values, which
+    // patterns, searches and copies take, stay as they are.
     if (property == FileProperty::filePath)
-        return nativePath(path);
+        return role == Qt::DisplayRole ? visiblePath(path) : nativePath(path);
     QVariant value;
     try {
         value = rawFileProperty(path, property);
     } catch (const Exception &) {
         return QVariant(); // logged where it was raised
     }
+    if (role == Qt::DisplayRole && value.typeId() == QMetaType::QString)
+        return visibleName(value.toString());
     return formatValue(value, role, valueFormat(ModelDataType(property)));
 }
 

@@ -20,7 +20,8 @@ ValueFormat valueFormat(const ModelDataType &type);
 QVariant formatValue(const QVariant &value, int role, ValueFormat format);
 
 QVariant tagItemValue(const TagItem &item, int role);
-// The path has '/' separators; the file path property answers every role with the native path.
+// The path has '/' separators; the file path property answers with the native path. The
+// display of a name or path marks the characters nobody sees (visibleName).
 QVariant filePropertyValue(const QString &path, FileProperty::Id property, int role);
 QVariant audioPropertyValue(const AudioProperties &properties, AudioProperty::Id property, int role);
 

@@ -1,5 +1,6 @@
 #include "app/model/extmimedata.h"
 
+#include "app/model/datatypevalues.h"
 #include "app/model/mimedataentry.h"
 #include "app/model/variantmimedataentry.h"
 
@@ -55,7 +56,53 @@ ExtMimeData *clipboardMimeData(QObject *parent)
         }
         return new ExtMimeData(grid, parent);
     }
+    // A picture goes in as its bytes where the clipboard has them: decoded, one of more
+    // pixels than the image reader takes would be lost.
+    if (const CodedImage picture = encodedPictureOf(data); !picture.isEmpty())
+        return new ExtMimeData(new VariantMimeDataEntry(QVariant::fromValue(picture), ImageFormat), parent);
     if (data->hasImage())
         return new ExtMimeData(new VariantMimeDataEntry(data->imageData(), PlainFormat), parent);
     return nullptr;
+}
+
+namespace {
+
+bool isPictureFormat(const QString &format)
+{
+    return format.startsWith(QLatin1String("image/"));
+}
+
+} // namespace
+
+bool hasEncodedPicture(const QMimeData *data)
+{
+    if (!data)
+        return false;
+    const QStringList formats = data->formats();
+    return std::any_of(formats.cbegin(), formats.cend(), isPictureFormat);
+}
+
+CodedImage encodedPictureOf(const QMimeData *data)
+{
+    if (!data)
+        return CodedImage();
+    const QStringList formats = data->formats();
+    QStringList order;
+    for (const QString &format : {QStringLiteral("image/jpeg"), QStringLiteral("image/png")}) {
+        if (formats.contains(format))
+            order.append(format);
+    }
+    for (const QString &format : formats) {
+        if (isPictureFormat(format) && !order.contains(format))
+            order.append(format);
+    }
+    for (const QString &format : std::as_const(order)) {
+        const QByteArray bytes = data->data(format);
+        if (bytes.isEmpty())
+            continue;
+        const CodedImage picture(bytes);
+        if (!picture.isEmpty() && picture.width > 0 && picture.height > 0)
+            return picture;
+    }
+    return CodedImage();
 }

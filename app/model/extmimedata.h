@@ -2,6 +2,8 @@
 
 #include <QMimeData>
 
+#include "libcore/image/codedimage.h"
+
 class MimeDataEntry;
 
 // What the program puts on the clipboard or into a drag: a tree of entries whose formats
@@ -30,3 +32,11 @@ private:
 // new object under the parent. Null for an empty clipboard and for text whose lines have
 // different numbers of cells.
 ExtMimeData *clipboardMimeData(QObject *parent);
+
+// Whether the data offers a picture as the bytes of an image format ("image/jpeg" ...).
+bool hasEncodedPicture(const QMimeData *data);
+// That picture as its bytes, as an import of its file takes them, never decoded (a scan may
+// hold more pixels than the image reader decodes at once): the first of the data's image
+// formats whose bytes the reader can size, JPEG and PNG before the conversions a source
+// offers beside them. Empty when there is none.
+CodedImage encodedPictureOf(const QMimeData *data);

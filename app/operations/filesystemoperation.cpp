@@ -269,7 +269,7 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                 continue;
             }
             if (status)
-                status->setStatusText(fillPlaceholders(statusText, {native(action.first.toString())}));
+                status->setStatusText(fillPlaceholders(statusText, {visiblePath(action.first.toString())}));
             bool made = true;
             // A copy of one large file heeds a cancel too, and stops with nothing made.
             bool stopped = false;

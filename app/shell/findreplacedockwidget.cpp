@@ -215,7 +215,7 @@ void FindReplaceDockWidget::updateResultTable()
         const SearchResultEntry *entry = result->entry(i);
         if (!entry)
             continue;
-        const QString fileName = QFileInfo(withoutTrailingSlash(entry->file()->filePath())).fileName();
+        const QString fileName = visibleName(QFileInfo(withoutTrailingSlash(entry->file()->filePath())).fileName());
         resultTable->setItem(i, 0, new QTableWidgetItem(fileName));
         const QString typeName = dataTypeDisplayName(entry->dataType());
         resultTable->setItem(i, 1, new QTableWidgetItem(upperCaseFirst(typeName)));

@@ -177,7 +177,7 @@ void FileInfoDialog::loadContent()
             if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
                 reason[0] = reason.at(0).toLower();
             unreadableMessages.append(ValidationMessage(
-                Error, fillPlaceholders(textForId(FileInfoNotReadTextId), {file->fileName(), reason})));
+                Error, fillPlaceholders(textForId(FileInfoNotReadTextId), {visibleName(file->fileName()), reason})));
         }
     }
 

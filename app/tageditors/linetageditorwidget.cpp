@@ -132,7 +132,7 @@ void LineTagEditorWidget::createRow()
         r->buttonLayout->addWidget(button, 0, Qt::AlignLeft);
         return button;
     };
-    r->editButton = makeButton(QStringLiteral("edit"), EditRowTextId);
+    r->editButton = makeButton(QStringLiteral("edit"), ClearRowTextId);
     r->editButton->hide();
     connect(r->editButton, &QToolButton::clicked, this, &LineTagEditorWidget::onEditOrUndoButtonClicked);
     r->undoButton = makeButton(QStringLiteral("undo"), UndoRowTextId);
@@ -467,10 +467,13 @@ void LineTagEditorWidget::onEditOrUndoButtonClicked()
     if (row < 0)
         return;
     toggleRowEditing(row);
-    // The opened row is written once the user types into it: opened and left as it is, it
-    // leaves each file its own value, however the user leaves it.
-    if (isRowEditing(row))
+    // The button empties the field for every file: left as it is, by whatever way, the field
+    // is cleared in all of them, as its tip says; what is typed replaces that. A click into
+    // the field instead opens it for typing only.
+    if (isRowEditing(row)) {
+        rows.at(row)->changed = true;
         rows.at(row)->input->setFocus(Qt::OtherFocusReason);
+    }
     ensureRowVisible(row);
 }
 

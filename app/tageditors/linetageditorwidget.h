@@ -12,6 +12,7 @@ class QToolButton;
 
 enum LineTagEditorWidgetTextId : quint32 {
     EditRowTextId = 252363523u,           // [item type name]
+    ClearRowTextId = 3812754705u,         // [item type name]: the edit button of a mixed row
     UndoRowTextId = 1811314722u,          // [item type name]
     AddRowTextId = 3076244148u,           // [item type name]
     RemoveRowTextId = 3094591707u,        // [item type name]
@@ -35,7 +36,8 @@ struct LineEditorRow {
     bool changed = false;
     // Opened by a click on its different values rather than by the edit button: written
     // only once something is typed into it, and shown as different values again when the
-    // user leaves it empty.
+    // user leaves it empty. The edit button opens the row emptied for every file: left
+    // empty, it clears the field in all of them.
     bool openedByClick = false;
 };
 

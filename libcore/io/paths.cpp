@@ -8,6 +8,7 @@
 
 #include "libcore/text/codepoint.h"
 #include "libcore/text/codepointstring.h"
+#include "libcore/text/formatting.h"
 #include "libcore/platform/platformidentity.h"
 
 namespace {
@@ -165,6 +166,11 @@ QString fromNativeSeparators(QString path)
 {
     path.replace(u'\\', u'/');
     return withoutTrailingSlash(path);
+}
+
+QString visiblePath(const QString &path)
+{
+    return visibleName(QDir::toNativeSeparators(path));
 }
 
 bool pathExists(QString path)

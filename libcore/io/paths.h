@@ -27,6 +27,9 @@ QString removeSuffix(QString path);
 QString removeAllSuffixes(QString path);
 QString fileName(QString path);
 QString fromNativeSeparators(QString path);
+// A path as the program shows it: native separators, and each character nobody sees marked
+// (visibleName). For display only, never to reach the file.
+QString visiblePath(const QString &path);
 
 bool pathExists(QString path);
 bool isDirectory(QString path);

@@ -113,8 +113,10 @@ QString formatMessageText(quint32 code, const QVariantList &arguments)
     const qsizetype n = std::min<qsizetype>(countPlaceholders(upperCaseFirst(text, true)), arguments.size());
     QStringList values;
     values.reserve(n);
+    // Names and values are shown with the characters nobody sees marked: a path holding a
+    // right-to-left override or a zero-width space reads as what it is.
     for (qsizetype i = 0; i < n; ++i)
-        values.append(arguments.at(i).toString());
+        values.append(visibleText(arguments.at(i).toString()));
     // Capitalised after filling, so a text that begins with a placeholder shows its argument
     // capitalised.
     return upperCaseFirst(fillPlaceholders(text, values), true);

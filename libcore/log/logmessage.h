@@ -43,7 +43,8 @@ Q_DECLARE_METATYPE(LogMessage)
 QVariantList flattenArguments(const QVariantList &arguments);
 
 // The catalogue text of `code`, capitalised, with its placeholders filled by the arguments'
-// text forms in one pass: an argument that contains "%2" stays as it is.
+// text forms in one pass: an argument that contains "%2" stays as it is. The characters
+// nobody sees are shown as marks in the arguments (visibleText).
 QString formatMessageText(quint32 code, const QVariantList &arguments);
 
 // One line of a log file or the console, without a line break: "[time] [code] [LEVEL] text",

@@ -201,6 +201,83 @@ QString withNamedControlCharacters(const QString &text)
     return result;
 }
 
+bool isHiddenCodePoint(char32_t u)
+{
+    switch (QChar::category(u)) {
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    // Default-ignorable code points of other categories that a font draws as nothing; the
+    // variation selectors are left out, as they change how an emoji before them looks.
+    return u == 0x034F || u == 0x115F || u == 0x1160 || u == 0x17B4 || u == 0x17B5 || u == 0x3164 || u == 0xFFA0
+        || (u >= 0x2060 && u <= 0x206F) || (u >= 0xFFF0 && u <= 0xFFF8) || (u >= 0xE0000 && u <= 0xE00FF);
+}
+
+namespace {
+
+constexpr char16_t MarkOpen = 0x27E8;
+constexpr char16_t MarkClose = 0x27E9;
+
+// The code point at the unit, a lone surrogate as itself; `length` gets its units.
+char32_t codePointAt(QStringView text, qsizetype i, qsizetype *length)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        *length = 2;
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    }
+    *length = 1;
+    return c.unicode();
+}
+
+QString withVisibleMarks(QStringView text, bool keepLayout)
+{
+    const auto marked = [keepLayout](char32_t u) {
+        if (keepLayout && (u == u'\n' || u == u'\t'))
+            return false;
+        return u == MarkOpen || isHiddenCodePoint(u);
+    };
+    // Most names hold none: the text is copied only once one is found.
+    qsizetype first = 0;
+    qsizetype length = 1;
+    while (first < text.size() && !marked(codePointAt(text, first, &length)))
+        first += length;
+    if (first == text.size())
+        return text.toString();
+    QString result;
+    result.reserve(text.size() + 16);
+    result += text.left(first);
+    for (qsizetype i = first; i < text.size(); i += length) {
+        const char32_t u = codePointAt(text, i, &length);
+        if (marked(u)) {
+            result += QChar(MarkOpen);
+            result += QStringLiteral("U+%1").arg(quint32(u), 4, 16, QLatin1Char('0')).toUpper();
+            result += QChar(MarkClose);
+        } else {
+            result += text.mid(i, length);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+QString visibleName(QStringView name)
+{
+    return withVisibleMarks(name, false);
+}
+
+QString visibleText(QStringView text)
+{
+    return withVisibleMarks(text, true);
+}
+
 QString formatByteSize(qint64 bytes, bool binary)
 {
     const double step = binary ? 1024.0 : 1000.0;

@@ -40,3 +40,16 @@ QString formatByteSize(qint64 bytes, bool binary = true);
 // The text with every control character written as its code point ("U+0000"), so that a
 // message quoting one names it instead of swallowing it.
 QString withNamedControlCharacters(const QString &text);
+
+// Whether the code point shows nothing of itself: a format character (the bidirectional
+// controls, zero-width spaces and joiners, the soft hyphen), a control character, a line or
+// paragraph separator, or another of the code points a font leaves blank (the Hangul fillers,
+// the grapheme joiner).
+bool isHiddenCodePoint(char32_t u);
+// A name as the program shows it: each hidden code point written as a visible mark with its
+// code point ("\u27E8U+202E\u27E9"), and so is the mark's own opening character, so that two
+// different names never look the same and none reads as another. For display only: the
+// name itself is never changed.
+QString visibleName(QStringView name);
+// The same for a text of several lines (a message): line feeds and tabs stay as they are.
+QString visibleText(QStringView text);

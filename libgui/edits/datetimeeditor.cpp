@@ -34,13 +34,25 @@ PartialDateTime DateTimeEditor::value() const
 
 void DateTimeEditor::setValue(const PartialDateTime &value)
 {
+    // A refusal keeps the frame after the focus has gone; the value set ends both.
+    const bool refused = isRefused();
     refusedStart = -1;
+    validator->setKeepsText(false);
+    if (refused && !hasFocus())
+        setEditing(false);
     setText(value.toString(shortFormat()));
 }
 
 void DateTimeEditor::keyPressEvent(QKeyEvent *event)
 {
-    if (isRefused() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    // What was refused is corrected first (deleted, or selected and typed over): a key typed on
+    // would land in the refused field, the rest of a date typed on ("-40" after "2003-13") in
+    // the field before it.
+    const QString typed = event->text();
+    const bool typing = !typed.isEmpty() && typed.at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (isRefused()
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || (typing && !hasSelectedText()))) {
         showRefusal();
         event->accept();
         return;
@@ -51,14 +63,16 @@ void DateTimeEditor::keyPressEvent(QKeyEvent *event)
         return;
     if (validator->refusedFieldStart() >= 0) {
         refusedStart = validator->refusedFieldStart();
-        // The field as it stays, the refused key undone.
-        refusedValue = DateTimeValidator::fieldValueAt(validator->lastAcceptedText(), refusedStart);
+        // The fields up to the refused one as they stay, the refused key undone (a year or
+        // month typed may be what made the day impossible), kept as typed until one changes.
+        refusedFields = validator->lastAcceptedText().left(refusedStart + 2);
         refusal = validator->refusalText();
         validator->clearRefusal();
+        validator->setKeepsText(true);
         showRefusal();
-    } else if (isRefused()
-               && DateTimeValidator::fieldValueAt(validator->lastAcceptedText(), refusedStart) != refusedValue) {
+    } else if (isRefused() && validator->lastAcceptedText().left(refusedStart + 2) != refusedFields) {
         refusedStart = -1;
+        validator->setKeepsText(false);
     }
 }
 
@@ -97,10 +111,17 @@ void DateTimeEditor::onCursorPositionChanged(int, int newPos)
 
 void DateTimeEditor::onFocusReceived()
 {
+    // Back in a field that kept what it refused: its frame and text are still in place.
+    if (!inputMask().isEmpty())
+        return;
     setEditing(true);
 }
 
 void DateTimeEditor::onFocusLost()
 {
+    // What was refused stays as it was typed, for correction: the short form would pad the
+    // half-typed field into another date.
+    if (isRefused())
+        return;
     setEditing(false);
 }

@@ -18,9 +18,11 @@ public:
     void setValue(const PartialDateTime &value);
     // Whether Escape, Return and Enter close the tip and are swallowed by it.
     void setTipInterceptsKeys(bool intercept) { tipInterceptsKeys = intercept; }
-    // A key typed would have made a field impossible ("13" as the month): the tip said why,
-    // and until the user changes that field the text is no date to take, and Return says so
-    // again instead of ending the edit. A value set ends it.
+    // A key typed would have made a field impossible ("13" as the month, "30" as February's
+    // day, a year under February 29 that has none): the tip said why, and until the user
+    // changes that field or one before it the text is no date to take: Return and the keys
+    // that would type on say so again instead (typing over a selection corrects). A value set
+    // ends it.
     bool isRefused() const { return refusedStart >= 0; }
     // Says in the tip why the text was refused, as Return does.
     void showRefusal();
@@ -40,6 +42,6 @@ private:
 
     bool tipInterceptsKeys = true;
     int refusedStart = -1;
-    int refusedValue = -1;
+    QString refusedFields;
     QString refusal;
 };

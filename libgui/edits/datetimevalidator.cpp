@@ -78,33 +78,22 @@ void DateTimeValidator::validateField(QString &text, int &pos, State &state, int
             state = Intermediate;
         return;
     }
-    if (c0.digitValue() * 10 > max) {
+    // A first digit stays where it was typed, whatever it is: the next key may make a value
+    // that does not exist ("3", "0" in February's day), which is refused, never moved on into
+    // the next field. Left alone, the field is padded when the cursor leaves it.
+    if (c1 == Blank || c1.isNull()) {
+        state = Intermediate;
+        return;
+    }
+    const int value = c0.digitValue() * 10 + c1.digitValue();
+    if (c0.digitValue() < 0 || c1.digitValue() < 0 || value < min || value > max) {
         if (pos != start + 1) {
             state = Invalid;
-            return;
-        }
-        // The digit can only be the second one of the field.
-        text[start] = QLatin1Char('0');
-        if (start + 1 < text.size())
-            text[start + 1] = c0;
-        else
-            text.append(c0);
-        pos += 2;
-    } else {
-        if (c1 == Blank || c1.isNull()) {
+        } else {
+            text[start + 1] = Blank;
             state = Intermediate;
-            return;
         }
-        const int value = c0.digitValue() * 10 + c1.digitValue();
-        if (c1.digitValue() < 0 || value < min || value > max) {
-            if (pos != start + 1) {
-                state = Invalid;
-            } else {
-                text[start + 1] = Blank;
-                state = Intermediate;
-            }
-            return;
-        }
+        return;
     }
     if (previous == -1)
         state = Intermediate;
@@ -120,11 +109,14 @@ QValidator::State DateTimeValidator::validate(QString &text, int &pos) const
     int day = dayOf(text, PartialDateTime::daysInMonth(-1, -1));
     if (day != -1 && day > days) {
         if (pos <= 8) {
-            text.replace(8, 2, QStringLiteral("%1").arg(days, 2, 10, QLatin1Char('0')));
-            day = days;
-        } else {
-            day = -1;
+            // A year or month typed under a day that it has not: the date would not exist,
+            // and no other day is put in its place.
+            refusedStart = 8;
+            refusedText = text.mid(8, 2);
+            refusedDays = days;
+            return Invalid;
         }
+        day = -1;
     }
     State state = Acceptable;
     const QString yearText = text.left(4);
@@ -145,10 +137,12 @@ QValidator::State DateTimeValidator::validate(QString &text, int &pos) const
             // What was refused, for the editor to say why.
             refusedStart = check.start;
             refusedText = text.mid(check.start, 2);
+            refusedDays = days;
             break;
         }
     }
-    fixupAt(text, pos);
+    if (!keepsText)
+        fixupAt(text, pos);
     // A rejected keystroke is undone by the line edit without a second validation: the
     // value must not take it over.
     if (state != Invalid)
@@ -158,6 +152,8 @@ QValidator::State DateTimeValidator::validate(QString &text, int &pos) const
 
 void DateTimeValidator::fixup(QString &text) const
 {
+    if (keepsText)
+        return;
     fixupAt(text, -1);
 }
 
@@ -225,6 +221,11 @@ int DateTimeValidator::lastEditablePosition() const
 
 QString DateTimeValidator::hintText(int pos) const
 {
+    return hintFor(pos, PartialDateTime::daysInMonth(yearOf(lastText), monthOf(lastText)));
+}
+
+QString DateTimeValidator::hintFor(int pos, int days)
+{
     QString pattern;
     QString text;
     if (pos <= 3) {
@@ -236,7 +237,7 @@ QString DateTimeValidator::hintText(int pos) const
     } else if (pos <= 9) {
         pattern = QStringLiteral("YYYY-MM-<b>DD</b> hh:mm:ss<br>");
         text = textForId(DateTimeDayHintTextId);
-        argInt(text, PartialDateTime::daysInMonth(yearOf(lastText), monthOf(lastText)));
+        argInt(text, days);
     } else if (pos <= 12) {
         pattern = QStringLiteral("YYYY-MM-DD <b>hh</b>:mm:ss<br>");
         text = textForId(DateTimeHourHintTextId);
@@ -258,27 +259,10 @@ QString DateTimeValidator::refusalText() const
     QString shown = refusedText;
     shown.replace(Blank, QLatin1Char(' '));
     argInPlace(text, shown.trimmed().toHtmlEscaped());
-    // The field's range, as the tip names it while the field is typed.
-    QString range = hintText(refusedStart);
+    // The field's range, as the tip names it while the field is typed; a day's in the month
+    // of the text refused.
+    QString range = hintFor(refusedStart, refusedDays);
     range = range.mid(range.indexOf(QLatin1String("<br>")) + 4);
     argInPlace(text, range);
     return upperCaseFirst(text);
-}
-
-int DateTimeValidator::fieldValueAt(const QString &text, int start)
-{
-    switch (start) {
-    case 5:
-        return monthOf(text);
-    case 8:
-        return dayOf(text, PartialDateTime::daysInMonth(yearOf(text), monthOf(text)));
-    case 11:
-        return hourOf(text);
-    case 14:
-        return minuteOf(text);
-    case 17:
-        return secondOf(text);
-    default:
-        return yearOf(text);
-    }
 }

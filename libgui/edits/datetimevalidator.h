@@ -15,9 +15,10 @@ enum DateTimeValidatorTextId : quint32 {
 };
 
 // Validates the masked text "yyyy-MM-dd hh:mm:ss" (blanks '_') of a partial date-time field
-// by field: a first digit that cannot start a valid value gets a leading zero, a value out
-// of range is rejected or, while its second digit is typed, blanked, and every field the
-// cursor is not in is padded or blanked. The last accepted text is the editor's value.
+// by field: a value that does not exist (a day its month has not, hour 24, minute 60) is
+// rejected or, while its first digit is typed over, its second blanked, and every field the
+// cursor is not in is padded or blanked. Typed digits stay in their field: none is moved on
+// into the next. The last accepted text is the editor's value.
 class DateTimeValidator : public QValidator
 {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
 
     void setActive(bool on) { active = on; }
     bool isActive() const { return active; }
+    // While set, no field is padded or blanked: the editor holds a text it refused for the
+    // user to correct, which padding would turn into another date (when the focus goes).
+    void setKeepsText(bool keep) { keepsText = keep; }
     PartialDateTime value() const;
     // The value a text stands for after a full fix-up.
     static PartialDateTime valueOf(const QString &text);
@@ -43,8 +47,6 @@ public:
     int refusedFieldStart() const { return refusedStart; }
     QString refusalText() const;
     void clearRefusal() { refusedStart = -1; }
-    // The number of the field that starts at the position, -1 when it holds none.
-    static int fieldValueAt(const QString &text, int start);
 
     // A field's number, or -1 when it is blank, half blank inside or out of range.
     static int yearOf(const QString &text);
@@ -59,11 +61,15 @@ public:
     static void fixupAt(QString &text, int pos);
 
 private:
+    static QString hintFor(int pos, int daysInMonth);
     static void validateField(QString &text, int &pos, State &state, int start, int min, int max,
                               int previous);
 
     bool active = true;
+    bool keepsText = false;
     mutable QString lastText;
     mutable int refusedStart = -1;
     mutable QString refusedText;
+    // The days of the month of the text refused, which the refusal names as the day's range.
+    mutable int refusedDays = 31;
 };

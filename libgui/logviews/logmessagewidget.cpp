@@ -89,6 +89,8 @@ QString LogMessageWidget::summaryText() const
             QString reason = message.text();
             if (reason.isEmpty() || reason == summary)
                 continue;
+            if (reason.size() > MaximumReasonLength)
+                return summary;
             // "Cannot open ..." continues the sentence in lower case; "ID3v2 ..." keeps its case.
             if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
                 reason[0] = reason.at(0).toLower();

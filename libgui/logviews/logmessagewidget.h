@@ -25,6 +25,9 @@ class LogMessageWidget : public QWidget
 public:
     // The longest summary shown whole; a longer one is cut there, with an ellipsis.
     static constexpr int MaximumSummaryLength = 800;
+    // The longest reason a summary takes from the message before it: a longer one (a path
+    // thousands of characters long) would fill the summary, and stays in the table.
+    static constexpr int MaximumReasonLength = 300;
 
     explicit LogMessageWidget(BufferedLogger *logger, QWidget *parent = nullptr);
 

@@ -25,7 +25,7 @@ QString AudioFile::filesCaption(const QList<AudioFile *> &files)
 {
     if (files.size() == 1) {
         QString text = textForId(AudioFileOneFileCaptionTextId);
-        return argInPlace(text, files.first()->fileName());
+        return argInPlace(text, visibleName(files.first()->fileName()));
     }
     QString text = textForId(AudioFileCountCaptionTextId);
     return argInt(text, int(files.size()));

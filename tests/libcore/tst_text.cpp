@@ -646,6 +646,50 @@ private Q_SLOTS:
         QCOMPARE(::formatBitrate(value), expected);
     }
 
+    // Names as the program shows them: every character nobody sees as a mark with its code
+    // point, the mark's own opening character too, so that no two names look alike; line
+    // feeds and tabs stay in the text of a message.
+    void visibleNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString open(QChar(0x27E8));
+        const QString close(QChar(0x27E9));
+        const auto m = [&](const char *code) { return open + QLatin1String(code) + close; };
+        QTest::newRow("plain") << QStringLiteral("Caf\u00e9 \u65e5\u672c.mp3") << QStringLiteral("Caf\u00e9 \u65e5\u672c.mp3")
+                               << QStringLiteral("Caf\u00e9 \u65e5\u672c.mp3");
+        QTest::newRow("right-to-left override") << QStringLiteral("evil\u202E3pm.exe") << "evil" + m("U+202E") + "3pm.exe"
+                                                << "evil" + m("U+202E") + "3pm.exe";
+        QTest::newRow("isolates") << QStringLiteral("a\u2066b\u2069") << "a" + m("U+2066") + "b" + m("U+2069")
+                                  << "a" + m("U+2066") + "b" + m("U+2069");
+        QTest::newRow("zero-width space, joiner, BOM, soft hyphen")
+            << QStringLiteral("a\u200Bb\u200Dc\uFEFFd\u00ADe")
+            << "a" + m("U+200B") + "b" + m("U+200D") + "c" + m("U+FEFF") + "d" + m("U+00AD") + "e"
+            << "a" + m("U+200B") + "b" + m("U+200D") + "c" + m("U+FEFF") + "d" + m("U+00AD") + "e";
+        QTest::newRow("tag character beyond the BMP")
+            << QString::fromUtf8("a\xF3\xA0\x81\x81") << "a" + m("U+E0041") << "a" + m("U+E0041");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << m("U+D800") << m("U+D800");
+        QTest::newRow("Hangul filler") << QStringLiteral("\u3164") << m("U+3164") << m("U+3164");
+        QTest::newRow("emoji with variation selector") << QStringLiteral("\u2764\uFE0F") << QStringLiteral("\u2764\uFE0F")
+                                                       << QStringLiteral("\u2764\uFE0F");
+        QTest::newRow("controls and line breaks") << QStringLiteral("a\nb\tc\rd\u2028")
+                                                  << "a" + m("U+000A") + "b" + m("U+0009") + "c" + m("U+000D") + "d"
+                + m("U+2028")
+                                                  << "a\nb\tc" + m("U+000D") + "d" + m("U+2028");
+        QTest::newRow("the mark itself") << open + "U+202E" + close << m("U+27E8") + "U+202E" + close
+                                         << m("U+27E8") + "U+202E" + close;
+    }
+
+    void visibleNames()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QCOMPARE(visibleName(text), name);
+        QCOMPARE(visibleText(text), message);
+    }
+
     void formatByteSize_data()
     {
         QTest::addColumn<qint64>("value");

@@ -60,25 +60,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("position");
 
-        // A first digit that cannot start the field gets a zero and the cursor moves on.
+        // A first digit stays in its field, whatever it is, until the second one or a
+        // separator (which pads it) comes: no digit is moved on into the next field.
         QTest::newRow("month 2") << "2004" << 5 << "2"
-                                 << "2004-02-__ __:__:__" << 8;
-        QTest::newRow("month 1 3 rejected") << "2004" << 5 << "13"
-                                            << "2004-1_-__ __:__:__" << 6;
+                                 << "2004-2_-__ __:__:__" << 6;
+        QTest::newRow("month 2, separator") << "2004" << 5 << "2-"
+                                            << "2004-02-__ __:__:__" << 8;
         QTest::newRow("month 12") << "2004" << 5 << "12"
                                   << "2004-12-__ __:__:__" << 8;
         QTest::newRow("february day 3") << "2001-02" << 8 << "3"
-                                        << "2001-02-03 __:__:__" << 11;
-        QTest::newRow("april day 31 rejected") << "2001-04" << 8 << "31"
-                                               << "2001-04-3_ __:__:__" << 9;
+                                        << "2001-02-3_ __:__:__" << 9;
+        QTest::newRow("february day 3, space") << "2001-02" << 8 << "3 "
+                                               << "2001-02-03 __:__:__" << 11;
         QTest::newRow("hour 3") << "2001-04-05" << 11 << "3"
-                                << "2001-04-05 03:__:__" << 14;
-        QTest::newRow("minute 6") << "2001-04-05 10" << 14 << "6"
-                                  << "2001-04-05 10:06:__" << 17;
+                                << "2001-04-05 3_:__:__" << 12;
+        QTest::newRow("minute 6, colon") << "2001-04-05 10" << 14 << "6:"
+                                         << "2001-04-05 10:06:__" << 17;
         QTest::newRow("second 6") << "2001-04-05 10:20" << 17 << "6"
-                                  << "2001-04-05 10:20:06" << 19;
+                                  << "2001-04-05 10:20:6_" << 18;
         QTest::newRow("whole date") << "" << 0 << "20040229"
                                     << "2004-02-29 __:__:__" << 11;
+        QTest::newRow("whole date and time, separators typed") << "" << 0 << "2004-02-29 23:59:59"
+                                                               << "2004-02-29 23:59:59" << 19;
     }
 
     void typedKeys()
@@ -127,12 +130,110 @@ private Q_SLOTS:
         QCOMPARE(int(validator.validate(text, pos)), state);
     }
 
-    void yearChangeShortensDay()
+    // Dates and times that do not exist, typed from the empty frame as a user types them:
+    // the key that makes the part impossible is refused with a tip that names it and its
+    // range, what was typed before it stays where it was typed, and nothing moves on into the
+    // next part. Return says why again, and leaving keeps it for correction.
+    void impossibleValuesAreRefused_data()
     {
-        editor->setText(QStringLiteral("2004-02-29"));
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("range");
+        QTest::newRow("february 30") << "20210230" << "2021-02-3_ __:__:__" << "30" << "01 to 28";
+        QTest::newRow("february 30, separators typed") << "2021-02-30" << "2021-02-3_ __:__:__" << "30"
+                                                        << "01 to 28";
+        QTest::newRow("february 29 in a common year") << "20210229" << "2021-02-2_ __:__:__" << "29"
+                                                       << "01 to 28";
+        QTest::newRow("february 29 in 2100") << "21000229" << "2100-02-2_ __:__:__" << "29" << "01 to 28";
+        QTest::newRow("april 31") << "20210431" << "2021-04-3_ __:__:__" << "31" << "01 to 30";
+        QTest::newRow("day 32") << "20210132" << "2021-01-3_ __:__:__" << "32" << "01 to 31";
+        QTest::newRow("day 45") << "20210545" << "2021-05-4_ __:__:__" << "45" << "01 to 31";
+        QTest::newRow("day 00") << "20210100" << "2021-01-0_ __:__:__" << "00" << "01 to 31";
+        QTest::newRow("month 13") << "202113" << "2021-1_-__ __:__:__" << "13" << "01 to 12";
+        QTest::newRow("month 20") << "202120" << "2021-2_-__ __:__:__" << "20" << "01 to 12";
+        QTest::newRow("month 00") << "202100" << "2021-0_-__ __:__:__" << "00" << "01 to 12";
+        QTest::newRow("hour 24") << "2021050124" << "2021-05-01 2_:__:__" << "24" << "00 to 23";
+        QTest::newRow("hour 30") << "2021-05-01 30" << "2021-05-01 3_:__:__" << "30" << "00 to 23";
+        QTest::newRow("minute 60") << "202105011260" << "2021-05-01 12:6_:__" << "60" << "00 to 59";
+        QTest::newRow("second 60") << "20210501123060" << "2021-05-01 12:30:6_" << "60" << "00 to 59";
+        QTest::newRow("second 75") << "2021-05-01 12:30:75" << "2021-05-01 12:30:7_" << "75" << "00 to 59";
+    }
+
+    void impossibleValuesAreRefused()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, kept);
+        QFETCH(QString, refused);
+        QFETCH(QString, range);
         focusEditor(0);
-        QTest::keyClicks(editor, QStringLiteral("2001"));
-        QCOMPARE(editor->displayText(), QStringLiteral("2001-02-28 __:__:__"));
+        QTest::keyClicks(editor, keys);
+        QCOMPARE(editor->displayText(), kept);
+        QVERIFY(editor->isRefused());
+        // The rest of a date typed on is refused too, not taken into the field before it.
+        QTest::keyClicks(editor, QStringLiteral("1-2 3"));
+        QCOMPARE(editor->displayText(), kept);
+        QVERIFY(editor->isRefused());
+        const QString tip = ContentTipLabel::tipText();
+        QVERIFY2(ContentTipLabel::isTipVisible() && tip.contains(refused + QLatin1String(" is refused"))
+                     && tip.contains(range),
+                 qPrintable(tip));
+        ContentTipLabel::hideTip();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(ContentTipLabel::isTipVisible() && ContentTipLabel::tipText() == tip);
+        QCOMPARE(editor->displayText(), kept);
+        leaveEditor();
+        QCOMPARE(editor->displayText(), kept);
+        QVERIFY(editor->isRefused());
+        // Corrected, it is taken; left, it shows the short form.
+        focusEditor(int(kept.indexOf(QLatin1Char('_'))));
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QVERIFY(!editor->isRefused());
+        leaveEditor();
+        QVERIFY(!editor->text().contains(QLatin1Char('_')));
+    }
+
+    // A year or month typed under a day that it has not is refused as the day would be: the
+    // date is not shortened to another day.
+    void yearOrMonthWithoutTheDayIsRefused_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("range");
+        QTest::newRow("year of a common year") << "2004-02-29" << 0 << "2001" << "2004-02-29 __:__:__"
+                                                << "01 to 28";
+        QTest::newRow("month of 30 days") << "2004-01-31" << 5 << "04" << "2004-01-31 __:__:__" << "01 to 30";
+        QTest::newRow("february") << "2004-03-30" << 5 << "02" << "2004-03-30 __:__:__" << "01 to 29";
+    }
+
+    void yearOrMonthWithoutTheDayIsRefused()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, cursor);
+        QFETCH(QString, keys);
+        QFETCH(QString, kept);
+        QFETCH(QString, range);
+        editor->setText(start);
+        focusEditor(cursor);
+        QTest::keyClicks(editor, keys);
+        QCOMPARE(editor->displayText(), kept);
+        QVERIFY(editor->isRefused());
+        QVERIFY2(ContentTipLabel::tipText().contains(range), qPrintable(ContentTipLabel::tipText()));
+        // Typed on, nothing is taken; the day corrected first (typed over), the year or month is.
+        QTest::keyClicks(editor, keys);
+        QCOMPARE(editor->displayText(), kept);
+        QVERIFY(editor->isRefused());
+        editor->setSelection(8, 2);
+        QTest::keyClicks(editor, QStringLiteral("28"));
+        QVERIFY(!editor->isRefused());
+        editor->setCursorPosition(cursor);
+        QTest::keyClicks(editor, keys);
+        QVERIFY(!editor->isRefused());
+        const QString expected = keys.size() == 4 ? keys + start.mid(4, 4) + QLatin1String("28")
+                                                  : start.left(5) + keys + QLatin1String("-28");
+        QCOMPARE(editor->displayText().left(10), expected);
     }
 
     void leavingFieldPadsIt()
@@ -174,9 +275,9 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), QStringLiteral("2004"));
         QCOMPARE(editor->value(), PartialDateTime(2004));
 
+        // A half-typed field is padded when the field is left.
         focusEditor(5);
         QTest::keyClick(editor, Qt::Key_1);
-        QTest::keyClick(editor, Qt::Key_3); // rejected: the value must not take it over
         leaveEditor();
         QCOMPARE(editor->text(), QStringLiteral("2004-01"));
         QCOMPARE(editor->value(), PartialDateTime(2004, 1));

@@ -588,29 +588,37 @@ private Q_SLOTS:
     void scriptOverFiles_data()
     {
         QTest::addColumn<QString>("pattern");
-        // What the pattern gives for each audio file: text, file name, cleaned file name;
-        // nothing for a file it can't be evaluated for.
+        // What the pattern gives for each audio file: text, file name, and the name the Rename
+        // dialog makes of it; nothing for a file it can't be evaluated for.
         QTest::addColumn<QStringList>("mp3");
         QTest::addColumn<QStringList>("flac");
         QTest::newRow("empty values leave stray separators")
             << "$num(%track%,2) - %artist% - [%album%] - %title% (%year%)"
             << QStringList{"07 - AC/DC -  - Back: In Bl\u00e4ck ()", "07 - ACDC -  - Back: In Bl\u00e4ck ()",
-                           "07 - ACDC - Back: In Bl\u00e4ck"}
+                           "07 - ACDC - Back In Bl\u00e4ck.mp3"}
             << QStringList{"03 - Band -  - \u00dcn\u00efcode ()", "03 - Band -  - \u00dcn\u00efcode ()",
-                           "03 - Band - \u00dcn\u00efcode"};
+                           "03 - Band - \u00dcn\u00efcode.flac"};
         QTest::newRow("file and audio properties")
-            << "%audioSampleRate% %audioChannels% %fileSuffix%" << QStringList(3, "44100 1 mp3")
-            << QStringList(3, "44100 1 flac");
+            << "%audioSampleRate% %audioChannels% %fileSuffix%"
+            << QStringList{"44100 1 mp3", "44100 1 mp3", "44100 1 mp3.mp3"}
+            << QStringList{"44100 1 flac", "44100 1 flac", "44100 1 flac.flac"};
         // A rename makes one file name: the clean-up doesn't trim around the folder levels a
-        // pattern writes.
+        // pattern writes, and the name has no folder levels.
         QTest::newRow("folder levels")
             << "../%artist% - /./%title%"
             << QStringList{"../AC/DC - /./Back: In Bl\u00e4ck", "ACDC - /Back: In Bl\u00e4ck",
-                           "ACDC - /Back: In Bl\u00e4ck"}
+                           "ACDC - Back In Bl\u00e4ck.mp3"}
             << QStringList{"../Band - /./\u00dcn\u00efcode", "Band - /\u00dcn\u00efcode",
-                           "Band - /\u00dcn\u00efcode"};
+                           "Band - \u00dcn\u00efcode.flac"};
+        // The bidirectional controls that would make the name read as another are not in the
+        // name the rename makes.
+        QTest::newRow("bidirectional controls")
+            << "abc\u202Eevil\u2066x\u2069"
+            << QStringList{"abc\u202Eevil\u2066x\u2069", "abc\u202Eevil\u2066x\u2069", "abcevilx.mp3"}
+            << QStringList{"abc\u202Eevil\u2066x\u2069", "abc\u202Eevil\u2066x\u2069", "abcevilx.flac"};
         // The counter starts at 1 for each run; a file that isn't loaded takes no number.
-        QTest::newRow("counter") << "%_counter%" << QStringList(3, "1") << QStringList(3, "2");
+        QTest::newRow("counter") << "%_counter%" << QStringList{"1", "1", "1.mp3"}
+                                 << QStringList{"2", "2", "2.flac"};
         QTest::newRow("result too long")
             << "$repeat($repeat($repeat($repeat(z,100),100),100),100)" << QStringList{} << QStringList{};
     }
@@ -906,9 +914,10 @@ private Q_SLOTS:
         for (int i = 0; i < damagedFiles; ++i)
             QVERIFY2(run.err.contains(QStringLiteral("damaged%1.flac").arg(i).toUtf8()), run.err.constData());
         if (damagedFiles > 0) {
-            QVERIFY2(run.err.contains(QStringLiteral("%1 of %2 files could not be read")
-                                          .arg(damagedFiles)
+            QVERIFY2(run.err.contains(QStringLiteral("%1 of %2 files added, %3 left out as not readable")
+                                          .arg(audioFiles)
                                           .arg(audioFiles + damagedFiles)
+                                          .arg(damagedFiles)
                                           .toUtf8()),
                      run.err.constData());
         }
@@ -1557,7 +1566,7 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         QVERIFY2(edit.err.contains(unreachable + "Cannot reach " + base + "Caf\\xE9.mp3: " + notUtf8),
                  edit.err.constData());
         QVERIFY2(edit.err.contains(reason.toUtf8()), edit.err.constData());
-        QVERIFY2(edit.err.contains("2 of 4 files could not be read"), edit.err.constData());
+        QVERIFY2(edit.err.contains("2 of 4 files added, 2 left out as not readable"), edit.err.constData());
     }
 
     // A pipe named like an audio file, named or met in a folder, is named as no regular file by

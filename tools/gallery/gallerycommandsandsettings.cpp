@@ -20,6 +20,7 @@
 #include "libgui/dialogs/commondialogsettingspage.h"
 #include "libgui/dialogs/treeviewdialog.h"
 #include "libgui/dialogs/wizarddialog.h"
+#include "libgui/edits/contenttiplabel.h"
 #include "libgui/edits/datetimeeditor.h"
 #include "libgui/icons/icons.h"
 #include "libgui/ribbon/ribbonbar.h"
@@ -245,6 +246,19 @@ void renderDialogs(Gallery &gallery)
     QTest::qWait(30);
     editing->setCursorPosition(8);
     gallery.save(QStringLiteral("datetime-editor"), holder);
+
+    // February 30 typed: refused and kept as typed, with the tip that says why.
+    auto *refused = new DateTimeEditor();
+    refused->resize(320, refused->sizeHint().height());
+    refused->show();
+    refused->activateWindow();
+    refused->setFocus();
+    QTest::qWait(30);
+    QTest::keyClicks(refused, QStringLiteral("2021-02-30"));
+    gallery.snap(QStringLiteral("datetime-editor-refused"), refused);
+    gallery.snap(QStringLiteral("datetime-editor-refused-tip"), ContentTipLabel::instance());
+    ContentTipLabel::hideTip();
+    delete refused;
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // The reports the window shows after its commands: a cancelled save (for many files and for
-// one), a save that went through with a warning, and an in-place edit whose file left the table
-// before it could be set.
+// one), a save that went through with a warning, an in-place edit whose file left the table
+// before it could be set, loads with a folder too deep to list and with names holding
+// characters nobody sees, and a picture pasted that could not be read.
+#include "app/artwork/artworktextids.h"
 #include "app/model/audiofileloading.h"
+#include "app/model/audiofilereaderthread.h"
 #include "app/model/audiofilewriterthread.h"
 #include "app/shell/shelltextids.h"
 #include "libcore/io/filereplacement.h"
+#include "libcore/io/folderwalk.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/text/texttable.h"
 #include "libgui/logviews/logmessagedialog.h"
@@ -12,13 +16,21 @@
 
 namespace {
 
-void saveReport(Gallery &gallery, const QString &name, const QList<LogMessage> &messages)
+void saveReport(Gallery &gallery, const QString &name, const QList<LogMessage> &messages,
+                bool withDetails = false)
 {
     BufferedLogger logger;
     logger.setRegistered(false);
     for (const LogMessage &message : messages)
         logger.log(message);
-    gallery.save(name, new LogMessageDialog(&logger));
+    auto *dialog = new LogMessageDialog(&logger);
+    gallery.snap(name, dialog);
+    if (withDetails) {
+        dialog->messageWidget->setTableShown(true);
+        dialog->resize(1000, 600);
+        gallery.snap(name + QStringLiteral("-details"), dialog);
+    }
+    delete dialog;
 }
 
 } // namespace
@@ -43,4 +55,23 @@ void renderReports(Gallery &gallery)
                {LogMessage(InPlaceEditNotSetTextId, Warning,
                            {QStringLiteral("title"), QStringLiteral("Blue in Green (live)"),
                             QStringLiteral("/home/user/Music/Incoming/Various/02 Blue.mp3")})});
+
+    // A folder more than 4,000 characters deep beside the three files that were added.
+    QString deep = QStringLiteral("/home/user/Music/Archive");
+    while (deep.size() < 4200)
+        deep += QStringLiteral("/Disc %1 (remastered edition)").arg(deep.size() % 97);
+    saveReport(gallery, QStringLiteral("report-load-deep-folder"),
+               {LogMessage(FolderListFailedTextId, Error, {deep, QStringLiteral("File name too long")}),
+                LogMessage(FoldersNotListedOneTextId, Warning, {1, 3})},
+               true);
+    // Two names that would read alike, and one that reads backwards, left out of a load.
+    const QString folder = QStringLiteral("/home/user/Music/Incoming/");
+    saveReport(gallery, QStringLiteral("report-load-hidden-names"),
+               {LogMessage(FileNotReadTextId, Error, {folder + QStringLiteral("zwspace.mp3")}),
+                LogMessage(FileNotReadTextId, Error, {folder + QStringLiteral("zw\u200Bspace.mp3")}),
+                LogMessage(FileNotReadTextId, Error, {folder + QStringLiteral("evil\u202E3pm.exe.mp3")}),
+                LogMessage(FilesNotReadTextId, Warning, {3, 5, 2})},
+               true);
+    saveReport(gallery, QStringLiteral("report-artwork-picture-unreadable"),
+               {LogMessage(ArtworkPictureUnreadableTextId, Error, {})});
 }

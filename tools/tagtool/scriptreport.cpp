@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "app/tagscript/patterncleanup.h"
+#include "app/dialogs/renamedialog.h"
 #include "app/tagscript/scriptvariables.h"
 #include "app/tagscript/tagscript.h"
 #include "libcore/log/exception.h"
@@ -30,8 +30,9 @@ QJsonObject ScriptReport::evaluate(const QString &path)
         file.audioProperties();
         text = evaluateToText(m_script, &file);
         fileName = evaluateToFileName(m_script, &file);
-        // A rename makes single file names: no folder levels to trim around.
-        cleanFileName = m_trimSeparators ? cleanUpPatternResult(fileName, false) : fileName;
+        // The name the Rename dialog makes, by its own cleaning.
+        cleanFileName = RenameDialog::renamedFileName(&file, QFileInfo(path).absoluteFilePath(), m_script,
+                                                      m_trimSeparators);
     } catch (const Exception &e) {
         return failed(path, e.message());
     }

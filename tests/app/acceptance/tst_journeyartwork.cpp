@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -684,6 +686,28 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("3//image/png/") + sha1(poster),
                               QStringLiteral("3/ /image/jpeg/") + sha1(scan),
                               QStringLiteral("3/  /image/jpeg/") + sha1(jpeg)}));
+    }
+
+    // The same scan on the clipboard as JPEG data, as an image viewer copies it, beside a PNG
+    // conversion of it: the dock's Paste adds it whole, as the import does, and the save writes
+    // its bytes.
+    void largePicturePastedAsData()
+    {
+        QVERIFY(makeCollection({{"big/b.mp3", {{jpeg, "image/jpeg"}}}}));
+        const QByteArray scan = testpictures::greyJpeg(7200, 7200);
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), testpictures::blackPng(16, 16));
+        data->setData(QStringLiteral("image/jpeg"), scan);
+        QApplication::clipboard()->setMimeData(data);
+        click(editor()->pasteAction);
+        QTRY_COMPARE(editor()->rows().size(), 2);
+        QTRY_VERIFY2(editor()->captionLabel->text().startsWith(QStringLiteral("JPEG, 7200 x 7200")),
+                     qPrintable(editor()->captionLabel->text()));
+        QVERIFY(!editor()->artworkLabel->pixmap().isNull());
+        save();
+        const QStringList disk = onDisk({"big/b.mp3"}).value("big/b.mp3");
+        QCOMPARE(disk.size(), 2);
+        QVERIFY2(disk.contains(QStringLiteral("3//image/jpeg/") + sha1(scan)), qPrintable(disk.join(u'\n')));
     }
 
     // "In an image file" over every format: the files whose tags can link one link cover.jpg

@@ -396,6 +396,24 @@ class TestJourneyDockEdits : public QObject
         return row->input;
     }
 
+    // Opens the mixed field with a click into its different values: its input takes the focus,
+    // for typing only.
+    QWidget *clickIntoField(int itemType)
+    {
+        LineTagEditorWidget *editor = editorOf(itemType);
+        if (!editor)
+            return nullptr;
+        showEditor(editor);
+        QCoreApplication::processEvents();
+        const LineEditorRow *row = editor->rowWidgets(0);
+        if (!QTest::qWaitFor([row] { return row->editButton->isVisible(); }))
+            return nullptr;
+        QTest::mouseClick(row->input, Qt::LeftButton);
+        if (!QTest::qWaitFor([row] { return row->input->isEnabled() && row->input->hasFocus(); }))
+            return nullptr;
+        return row->input;
+    }
+
     // The field's edit button clicked with the dock's tab in front already: the click alone
     // leaves the field the user was in. The field's input, open for typing.
     QWidget *clickEditButton(int itemType)
@@ -571,8 +589,8 @@ private Q_SLOTS:
         backToWindow();
     }
 
-    // A mixed field opened with its edit button and left without typing, whichever way it is
-    // left, changes no file; only typing does.
+    // A mixed field opened by a click into its different values and left without typing,
+    // whichever way it is left, changes no file; only typing does.
     void untouchedFieldWritesNothing_data()
     {
         QTest::addColumn<int>("itemType");
@@ -597,7 +615,7 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(before.cbegin(), before.cend()).size(), Names.size());
         const qsizetype steps = window->operationQueue()->undoStack().size();
 
-        QWidget *input = openField(itemType);
+        QWidget *input = clickIntoField(itemType);
         QVERIFY(input);
         if (leave == QLatin1String("click a row")) {
             clickTableRow(2);
@@ -622,6 +640,59 @@ private Q_SLOTS:
         // The field shows the different values again.
         const LineEditorRow *row = editorOf(itemType)->rowWidgets(0);
         QTRY_VERIFY(!row->input->isEnabled());
+    }
+
+    // The edit button beside a mixed field empties it for every file: left by a click into
+    // another field, the field is cleared in every file of every format as one step, which
+    // the save counts as the files it changed, and one undo gives every value back. A save
+    // of files that hold no changes says that none did.
+    void clearButtonClearsEveryFile()
+    {
+        QVERIFY(loadFiles());
+        const QStringList comments = numbered(QStringLiteral("Comment "));
+        QCOMPARE(fieldOnDisk(QStringLiteral("comment")), comments);
+        const qsizetype steps = undoSteps();
+        LineTagEditorWidget *comment = editorOf(TagItemType::Comment);
+        QVERIFY(comment);
+        QWidget *input = openField(TagItemType::Comment);
+        QVERIFY(input);
+        QCOMPARE(qobject_cast<QPlainTextEdit *>(input)->toPlainText(), QString());
+        // Another field the user sees beside it.
+        LineTagEditorWidget *other = nullptr;
+        for (TagEditorWidget *editor : dock()->editor->tagEditors()) {
+            auto *line = qobject_cast<LineTagEditorWidget *>(editor);
+            if (line && line != comment && line->isVisible() && line->rowCount() > 0
+                && line->rowWidgets(0)->input->isVisible()) {
+                other = line;
+                break;
+            }
+        }
+        QVERIFY(other);
+        QTest::mouseClick(other->rowWidgets(0)->input, Qt::LeftButton);
+        runEventLoop();
+        QTRY_COMPARE(unsavedFiles(), Names.size());
+        QCOMPARE(undoSteps(), steps + 1);
+        QCOMPARE(fieldValues(TagItemType::Comment), QStringList(Names.size(), QString()));
+        QStringList reports;
+        save(&reports);
+        QCOMPARE(fieldOnDisk(QStringLiteral("comment")), QStringList(Names.size(), QString()));
+        QString saved = textForId(FilesSavedTextId);
+        argInPlace(saved, QString::number(Names.size()));
+        QVERIFY2(reports.join(u'\n').contains(upperCaseFirst(saved)), qPrintable(reports.join(u'\n')));
+
+        window->tableView()->setFocus();
+        QTest::keyClick(window->tableView(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(undoSteps(), steps);
+        QCOMPARE(unsavedFiles(), Names.size());
+        save();
+        QCOMPARE(fieldOnDisk(QStringLiteral("comment")), comments);
+
+        reports.clear();
+        save(&reports);
+        QString none = textForId(NoChangesSavedTextId);
+        argInPlace(none, QString::number(Names.size()));
+        QVERIFY2(reports.join(u'\n').contains(upperCaseFirst(none)), qPrintable(reports.join(u'\n')));
+        QCOMPARE(fieldOnDisk(QStringLiteral("comment")), comments);
     }
 
     // Typed and not yet applied (no Return, no other field): a save, the removal of files and
@@ -767,14 +838,12 @@ private Q_SLOTS:
         QTest::keyClicks(input, QStringLiteral("2003-13"));
         QVERIFY(input->isRefused());
         QVERIFY2(ContentTipLabel::tipText().contains(QLatin1String("13")), qPrintable(ContentTipLabel::tipText()));
+        // The rest of the date typed on goes nowhere: the month stays as typed, for correction.
         QTest::keyClicks(input, QStringLiteral("-40"));
         QVERIFY(input->isRefused());
+        QCOMPARE(input->displayText(), QStringLiteral("2003-1_-__ __:__:__"));
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(input, Qt::Key_Return);
-        QTest::keyClick(input, Qt::Key_Backspace);
-        QTest::keyClick(input, Qt::Key_Backspace);
-        QTest::keyClick(input, Qt::Key_Return);
-        QTest::keyClick(input, Qt::Key_Return);
         QVERIFY(ContentTipLabel::tipText().contains(QLatin1String("13")));
         // Leaving is refused as Return is: the field stays open with what was typed.
         clickTableRow(1);

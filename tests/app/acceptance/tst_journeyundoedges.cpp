@@ -432,7 +432,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!QApplication::activeModalWidget());
         backToWindow();
         QCOMPARE(report.level, int(Warning));
-        QVERIFY2(report.headline.contains(QLatin1String("could not")), qPrintable(report.headline));
+        QVERIFY2(report.headline.contains(QLatin1String("left out")), qPrintable(report.headline));
         QVERIFY2(report.headline.contains(QRegularExpression(QStringLiteral("\\b[12] "))),
                  qPrintable(report.headline));
         // The first level past the limit, whole: it ends where a name ends.

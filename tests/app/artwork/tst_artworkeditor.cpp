@@ -234,6 +234,7 @@ private Q_SLOTS:
     void unloadedArtworkStays();
     void exportWritesStoredBytes();
     void largePicturesAreKept();
+    void largePicturePastedAsData();
     void mimeData_data();
     void mimeData();
     void drop();
@@ -611,6 +612,54 @@ void TestArtworkEditor::largePicturesAreKept()
     QCOMPARE(static_cast<const ArtworkTagItem *>(pictures.at(2))->image().bytes(), scan);
 }
 
+// A scan of more pixels than the image reader decodes at once, on the clipboard as JPEG data
+// as an image viewer copies it: pasted into the editor and into a cell of the table it is
+// kept byte for byte, as an import keeps it. Data that no reader can read is refused aloud.
+void TestArtworkEditor::largePicturePastedAsData()
+{
+    ArtworkFiles f;
+    ArtworkTagEditorWidget *editor = f.editor({f.two});
+    const QByteArray scan = testpictures::greyJpeg(7200, 7200);
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), testpictures::blackPng(16, 16));
+    data->setData(QStringLiteral("image/jpeg"), scan);
+    QApplication::clipboard()->setMimeData(data);
+    QTRY_VERIFY(editor->pasteAction->isEnabled());
+    editor->pasteAction->trigger();
+    QCOMPARE(describeFile(f.two).first(), QStringLiteral("3//7200x7200/JPEG"));
+
+    QObject owner;
+    const ExtMimeData *cells = clipboardMimeData(&owner);
+    QVERIFY(cells && cells->entry());
+    const QList<TagItem *> made = cells->entry()->createTagItems(TagItemType::Artwork, &owner);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(static_cast<const ArtworkTagItem *>(made.first())->image().bytes(), scan);
+
+    QVERIFY(f.save());
+    AudioFile read(f.two->filePath());
+    read.readTags();
+    const QList<TagItem *> pictures = read.combinedTag()->items(TagItemType::Artwork);
+    QVERIFY(!pictures.isEmpty());
+    QCOMPARE(static_cast<const ArtworkTagItem *>(pictures.first())->image().bytes(), scan);
+
+    auto *junk = new QMimeData;
+    junk->setData(QStringLiteral("image/jpeg"), QByteArray("not a picture"));
+    QApplication::clipboard()->setMimeData(junk);
+    QString said;
+    onNextModal([&said](QWidget *modal) {
+        auto *log = qobject_cast<LogMessageDialog *>(modal);
+        if (!log)
+            return false;
+        said = log->messageWidget->summaryText();
+        log->accept();
+        return true;
+    });
+    const QStringList before = describeFile(f.two);
+    editor->pasteAction->trigger();
+    QTRY_COMPARE(said, upperCaseFirst(textForId(ArtworkPictureUnreadableTextId)));
+    QCOMPARE(describeFile(f.two), before);
+}
+
 void TestArtworkEditor::mimeData_data()
 {
     QTest::addColumn<QString>("content");
@@ -618,6 +667,9 @@ void TestArtworkEditor::mimeData_data()
     QTest::addColumn<QStringList>("items");
 
     QTest::newRow("image data") << "image" << true << QStringList{QStringLiteral("3//40x30/JPEG")};
+    // The bytes as the source encoded them, JPEG first where it offers a conversion beside.
+    QTest::newRow("JPEG and PNG bytes") << "bytes" << true << QStringList{QStringLiteral("3//48x32/JPEG")};
+    QTest::newRow("bytes of no picture") << "junk bytes" << true << QStringList{};
     QTest::newRow("file URLs") << "urls" << true
                                << QStringList{QStringLiteral("3//64x64/PNG"), QStringLiteral("3//20x10/PNG")};
     QTest::newRow("both: the files win")
@@ -665,6 +717,13 @@ void TestArtworkEditor::mimeData()
             data->setUrls({QUrl::fromLocalFile(text)});
         if (content == QLatin1String("text"))
             data->setText(QStringLiteral("cover"));
+        if (content == QLatin1String("bytes")) {
+            data->setData(QStringLiteral("image/png"), CodedImage(pattern(20, 10, Qt::cyan), QStringLiteral("PNG")).bytes());
+            data->setData(QStringLiteral("image/jpeg"),
+                          CodedImage(pattern(48, 32, Qt::cyan), QStringLiteral("JPEG")).bytes());
+        }
+        if (content == QLatin1String("junk bytes"))
+            data->setData(QStringLiteral("image/jpeg"), QByteArray("not a picture"));
     }
     QCOMPARE(ArtworkTagEditorWidget::canDecodeArtwork(data), decodes);
     QStringList described;

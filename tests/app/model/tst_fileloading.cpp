@@ -31,6 +31,7 @@
 #include "libgui/progress/progressdialog.h"
 #include "libgui/logviews/logmessagewidget.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/counttext.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/plain/streamcontentcheck.h"
 #include "libtagging/xiph/flacstreamio.h"
@@ -126,6 +127,8 @@ private Q_SLOTS:
     void saveAudioFiles_sameFileTwice();
     void saveAudioFiles_failuresCountFilesWithChanges_data();
     void saveAudioFiles_failuresCountFilesWithChanges();
+    void saveAudioFiles_countsFilesWithChanges_data();
+    void saveAudioFiles_countsFilesWithChanges();
     void saveAudioFiles_cancel_data();
     void saveAudioFiles_cancel();
     void saveAudioFiles_outsideEventLoop_data();
@@ -335,7 +338,7 @@ void TestFileLoading::addAudioFiles_partialFailure()
     QVERIFY(codes.contains(FilesAddedTextId));
     QCOMPARE(shown.at(codes.indexOf(FileNotReadTextId)).arguments,
              QVariantList({QDir::toNativeSeparators(corrupt)}));
-    QCOMPARE(shown.last().arguments, QVariantList({1, 3}));
+    QCOMPARE(shown.last().arguments, QVariantList({1, 3, 2}));
     QVERIFY(window.hints.isEmpty());
 }
 
@@ -365,7 +368,7 @@ void TestFileLoading::addAudioFiles_unreadableAudio()
     QVERIFY(codes.contains(StreamContentCheck::EmptyFile));
     QVERIFY(codes.contains(StreamContentCheck::OtherFormat));
     QVERIFY(codes.contains(FlacStreamIo::MetadataCutShort));
-    QCOMPARE(shown.at(codes.indexOf(FilesNotReadTextId)).arguments, QVariantList({1, 5}));
+    QCOMPARE(shown.at(codes.indexOf(FilesNotReadTextId)).arguments, QVariantList({1, 5, 4}));
     const QVariantList named = shown.at(codes.indexOf(AudioNotReadTextId)).arguments;
     QCOMPARE(named.value(0).toInt(), 3);
     QStringList paths = named.value(1).toString().split(QStringLiteral(", "));
@@ -540,7 +543,10 @@ void TestFileLoading::saveAudioFiles_outcomes()
         QVERIFY(diskSize(i) > 5000);
         QCOMPARE(shownSize(i), diskSize(i));
     }
-    QCOMPARE(shownWith(window, FilesSavedTextId).isEmpty(), count == 0 || !showLogOnSuccess);
+    // Set before the table took the files, the titles are no unsaved change it knows of: the
+    // report says the files were written without any.
+    QCOMPARE(shownWith(window, countTextId(count, NoChangesSavedOneTextId, NoChangesSavedTextId)).isEmpty(),
+             count == 0 || !showLogOnSuccess);
 }
 
 void TestFileLoading::saveAudioFiles_failedFileIntact()
@@ -640,6 +646,52 @@ void TestFileLoading::saveAudioFiles_failuresCountFilesWithChanges()
     QCOMPARE(codes.contains(FilesNotSavedTextId), changedFails);
     QCOMPARE(codes.contains(UnchangedNotWrittenOneTextId), !changedFails);
     QCOMPARE(shown.last().arguments, changedFails ? QVariantList({1, 3}) : QVariantList({1}));
+}
+
+// A save that went through counts as saved only the files that held unsaved changes, and
+// says so when some or all of those it wrote held none.
+void TestFileLoading::saveAudioFiles_countsFilesWithChanges_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::newRow("all changed") << 3 << 3 << quint32(FilesSavedTextId) << QVariantList{3};
+    QTest::newRow("one of three") << 3 << 1 << quint32(SomeFilesSavedTextId) << QVariantList{1, 3};
+    QTest::newRow("none of three") << 3 << 0 << quint32(NoChangesSavedTextId) << QVariantList{3};
+    QTest::newRow("one file, unchanged") << 1 << 0 << quint32(NoChangesSavedOneTextId) << QVariantList{1};
+}
+
+void TestFileLoading::saveAudioFiles_countsFilesWithChanges()
+{
+    QFETCH(int, count);
+    QFETCH(int, changed);
+    QFETCH(quint32, code);
+    QFETCH(QVariantList, arguments);
+    AudioFileFactory factory;
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths.append(factory.copyFixture(QStringLiteral("f%1.mp3").arg(i)));
+    TestMainWindow window;
+    addAudioFiles(paths, QString());
+    QList<AudioFile *> files = window.store()->loadedFiles().values();
+    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    QCOMPARE(files.size(), count);
+    if (changed > 0) {
+        auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+        for (int i = 0; i < changed; ++i)
+            update->workingTag(files.at(i))->setItemValue(TagItemType::Title, QStringLiteral("changed"));
+        window.operationQueue()->apply(update);
+    }
+    const QString original = titleOnDisk(files.last()->filePath());
+    QVERIFY(original != QLatin1String("changed"));
+    QVERIFY(saveAudioFiles(files, true));
+    const QList<LogMessage> shown = shownWith(window, code);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().code, code);
+    QCOMPARE(shown.last().arguments, arguments);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(titleOnDisk(files.at(i)->filePath()), i < changed ? QStringLiteral("changed") : original);
 }
 
 // A cancelled save logs how many files it saved and how many it left, and shows that for

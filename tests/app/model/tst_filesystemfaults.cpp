@@ -35,7 +35,9 @@
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/counttext.h"
+#include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
+#include "libgui/logviews/logmessagewidget.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/filetype.h"
 #include "libtagging/model/audiotag.h"
@@ -138,6 +140,7 @@ private Q_SLOTS:
     void cancelledLoadKeepsFilesRead();
     void pipeSwappedInWhileLoading();
     void overlongPathsAreReported();
+    void deepFolderLeavesTheHeadlineToTheFilesAdded();
     void upperCaseSuffixesAreLoaded();
     void undecodableNamesAreReported();
     void fullDiskSaysSo_data();
@@ -172,7 +175,7 @@ void TestFileSystemFaults::notRegularFilesAreReported()
 
     QCOMPARE(window.store()->loadedFiles().size(), 2);
     const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
-    QCOMPARE(shown.last().arguments, QVariantList({3, 5}));
+    QCOMPARE(shown.last().arguments, QVariantList({3, 5, 2}));
     QStringList reported;
     for (const LogMessage &message : messagesWith(shown, FileNotRegularTextId))
         reported.append(message.arguments.value(0).toString());
@@ -289,7 +292,7 @@ void TestFileSystemFaults::overlongPathsAreReported()
     addFolders({top}, true);
     QCOMPARE(window.store()->loadedFiles().size(), 1);
     const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
-    QCOMPARE(shown.last().arguments, QVariantList({1, 2}));
+    QCOMPARE(shown.last().arguments, QVariantList({1, 2, 1}));
     const QString tooLong = QString::fromLocal8Bit(strerror(ENAMETOOLONG));
     // The file is looked at only by opening it, which names the system's reason.
     const QList<LogMessage> unreachable = messagesWith(shown, IoStreamOpenFailedTextId);
@@ -307,6 +310,51 @@ void TestFileSystemFaults::overlongPathsAreReported()
     const QList<LogMessage> folders = messagesWith(shown, FoldersNotListedOneTextId);
     QCOMPARE(folders.size(), 1);
     QCOMPARE(folders.first().level, Warning);
+    QCOMPARE(folders.first().arguments, QVariantList({1, 1}));
+    // The report's headline says how many files were added and how many were left out; the
+    // paths of thousands of characters are in its details only.
+    BufferedLogger report;
+    for (const LogMessage &message : shown)
+        report.log(message);
+    LogMessageWidget box(&report);
+    box.updateMessage();
+    QCOMPARE(box.summaryText(), upperCaseFirst(fillPlaceholders(textForId(FilesNotReadTextId), {"1", "2", "1"})));
+    QVERIFY(!box.messageHtml().contains(longName.left(200)));
+}
+
+// A tree whose only fault is a folder deeper than the system allows, beside three files: the
+// report's headline is the count of files added with the folder left out, and the path of
+// thousands of characters stays in its details.
+void TestFileSystemFaults::deepFolderLeavesTheHeadlineToTheFilesAdded()
+{
+    QTemporaryDir dir;
+    const auto removeAll = qScopeGuard([&] { QProcess::execute("rm", {"-rf", dir.path()}); });
+    const QString top = dir.filePath("music");
+    const QString first = encodedFile(top, "1.mp3");
+    if (first.isEmpty())
+        MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    const QByteArray bytes = fileBytes(first);
+    QVERIFY(writeAt(top, "2.mp3", bytes) && writeAt(top, "3.mp3", bytes));
+    const QString deep = makeDeepFolder(top, 4200);
+    QVERIFY(!deep.isEmpty());
+    QVERIFY(writeAt(top, QString(deep).remove(0, top.size() + 1) + "/deep.mp3", bytes));
+
+    TestMainWindow window;
+    addFolders({top}, true);
+    QCOMPARE(window.store()->loadedFiles().size(), 3);
+    const QList<LogMessage> shown = shownWith(window, FoldersNotListedOneTextId);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().code, quint32(FoldersNotListedOneTextId));
+    QCOMPARE(shown.last().arguments, QVariantList({1, 3}));
+    const QString path = messagesWith(shown, FolderListFailedTextId).value(0).arguments.value(0).toString();
+    QVERIFY(path.size() >= 4096);
+    BufferedLogger report;
+    for (const LogMessage &message : shown)
+        report.log(message);
+    LogMessageWidget box(&report);
+    box.updateMessage();
+    QCOMPARE(box.summaryText(), upperCaseFirst(fillPlaceholders(textForId(FoldersNotListedOneTextId), {"1", "3"})));
+    QVERIFY(!box.messageHtml().contains(path.right(200)));
 }
 
 // Files named with an upper-case suffix, as old rips and players name them: the folder
@@ -344,7 +392,7 @@ void TestFileSystemFaults::upperCaseSuffixesAreLoaded()
         const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
         QVERIFY(!shown.isEmpty());
         QCOMPARE(messagesWith(shown, FilesNotReadTextId).last().arguments,
-                 QVariantList({suffixes.size() - junkRows, suffixes.size() + 2}));
+                 QVariantList({suffixes.size() - junkRows, suffixes.size() + 2, junkRows + 2}));
         if (junkRows > 0) {
             const QList<LogMessage> listed = messagesWith(
                 shown, countTextId(junkRows, AudioNotReadOneTextId, AudioNotReadTextId));
@@ -400,7 +448,7 @@ void TestFileSystemFaults::undecodableNamesAreReported()
         QCOMPARE(loaded, (QStringList{twin, top + "/plain.mp3", top + QStringLiteral("/\uFEFFplain.mp3")}));
         const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
         QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown.last().arguments, QVariantList({3, 6}));
+        QCOMPARE(shown.last().arguments, QVariantList({3, 6, 3}));
         QCOMPARE(argumentsOf(shown, FileUnreachableTextId),
                  (QStringList{top + "/Caf\\xE8.mp3", top + "/Caf\\xE9.mp3",
                               top + "/\\xCF\\xE5\\xF1\\xED\\xFF.flac"}));
@@ -432,7 +480,7 @@ void TestFileSystemFaults::undecodableNamesAreReported()
     QVERIFY(dropped.store()->loadedFiles().isEmpty());
     const QList<LogMessage> droppedReport = shownWith(dropped, FilesNotReadOneTextId);
     QVERIFY(!droppedReport.isEmpty());
-    QCOMPARE(droppedReport.last().arguments, QVariantList({1, 1}));
+    QCOMPARE(droppedReport.last().arguments, QVariantList({1, 1, 0}));
     QCOMPARE(argumentsOf(droppedReport, FileUnreachableTextId), QStringList{top + "/Caf\\xE9.mp3"});
     QCOMPARE(argumentsOf(droppedReport, FolderListFailedTextId), QStringList{top + "/\\x83}\\x83\\x8A"});
     QCOMPARE(fileBytes(twin), saved);

@@ -54,6 +54,7 @@
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
+#include "libgui/edits/contenttiplabel.h"
 #include "libgui/edits/datetimeeditor.h"
 #include "libgui/numbers/extspinbox.h"
 #include "libtagging/model/artworktagitem.h"
@@ -451,6 +452,84 @@ private Q_SLOTS:
         QCOMPARE(texts(to, chosen), QStringList(2, toValue));
         QVERIFY(files.at(2)->combinedTag()->itemTexts(from).join(u'|') != fromValue);
         QVERIFY(untouched != toValue);
+    }
+
+    // Dates and times that do not exist, typed into the dock's release date field over files
+    // of one date: the field keeps what was typed up to the key that made it impossible, says
+    // why, and keeps the focus when the user clicks another field; nothing moves on into the
+    // next part of the date and nothing is applied. Corrected, the date is taken.
+    void impossibleDatesStayAsTyped_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("otherTab");
+        QTest::newRow("february 30") << "2021-02-30" << "2021-02-3_ __:__:__" << false;
+        QTest::newRow("february 30, another tab") << "2021-02-30" << "2021-02-3_ __:__:__" << true;
+        QTest::newRow("february 29 of a common year") << "20210229" << "2021-02-2_ __:__:__" << false;
+        QTest::newRow("june 31") << "2021-06-31" << "2021-06-3_ __:__:__" << false;
+        QTest::newRow("month 13") << "2021-13-01" << "2021-1_-__ __:__:__" << false;
+        QTest::newRow("month 20") << "2021-20" << "2021-2_-__ __:__:__" << false;
+        QTest::newRow("hour 24") << "2021-06-01 24:00" << "2021-06-01 2_:__:__" << false;
+        QTest::newRow("hour 24, another tab") << "2021-06-01 24:00" << "2021-06-01 2_:__:__" << true;
+        QTest::newRow("minute 60") << "2021-06-01 12:60" << "2021-06-01 12:6_:__" << false;
+        QTest::newRow("second 61") << "2021-06-01 12:30:61" << "2021-06-01 12:30:6_" << false;
+    }
+
+    void impossibleDatesStayAsTyped()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, kept);
+        QFETCH(bool, otherTab);
+        const PartialDateTime date(2001, 1, 1);
+        files = addFiles(3, {{TagItemType::ReleaseDate, QVariant::fromValue(date)}});
+        selectRows(files);
+        QVERIFY(showTabOf(TagItemType::ReleaseDate));
+        auto *input = qobject_cast<DateTimeEditor *>(inputOf(TagItemType::ReleaseDate));
+        QVERIFY(input);
+        QTRY_VERIFY(input->isEnabled());
+        const qsizetype steps = undoSteps();
+        QTest::mouseClick(input, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), input);
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(input, keys);
+        QCOMPARE(input->displayText(), kept);
+        QVERIFY(input->isRefused());
+        QVERIFY(ContentTipLabel::isTipVisible());
+
+        QWidget *other = inputOf(TagItemType::Title);
+        QVERIFY(other && other->isVisible());
+        QTabWidget *tabs = dockEditor()->tabs();
+        const int tab = tabs->currentIndex();
+        if (otherTab) {
+            QVERIFY(tabs->count() > 1);
+            clickTab(tabs, tab == 0 ? 1 : 0);
+        } else {
+            QTest::mouseClick(other, Qt::LeftButton);
+        }
+        QCoreApplication::processEvents();
+        if (otherTab && tabs->currentIndex() != tab) {
+            // Left for another tab: nothing is applied, and back on its tab the field holds what
+            // was typed.
+            QTest::qWait(50);
+            QCOMPARE(undoSteps(), steps);
+            clickTab(tabs, tab);
+            QTRY_VERIFY(input->isVisible());
+            QTest::mouseClick(input, Qt::LeftButton);
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), input);
+        QCOMPARE(input->displayText(), kept);
+        QCOMPARE(undoSteps(), steps);
+        for (AudioFile *file : std::as_const(files))
+            QCOMPARE(file->combinedTag()->itemValue(TagItemType::ReleaseDate).value<PartialDateTime>(), date);
+
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(input, QStringLiteral("2021-02-28 23:59:59"));
+        QVERIFY(!input->isRefused());
+        QTest::mouseClick(other, Qt::LeftButton);
+        QTRY_COMPARE(undoSteps(), steps + 1);
+        for (AudioFile *file : std::as_const(files))
+            QCOMPARE(file->combinedTag()->itemValue(TagItemType::ReleaseDate).value<PartialDateTime>(),
+                     PartialDateTime(2021, 2, 28, 23, 59, 59));
     }
 
     // In a field of the dock, Ctrl+Z after an applied edit undoes it as the window's Undo
@@ -998,7 +1077,9 @@ private Q_SLOTS:
 
         auto *titleEditor = qobject_cast<LineTagEditorWidget *>(editorOf(TagItemType::Title));
         QVERIFY(titleEditor);
-        QTest::mouseClick(titleEditor->rowWidgets(0)->editButton, Qt::LeftButton);
+        // Opened for typing by a click into its different values (the edit button would empty
+        // it for every file, an edit of its own that the undo would take back first).
+        QTest::mouseClick(title, Qt::LeftButton);
         QTRY_VERIFY(titleEditor->isRowEditing(0));
         QVERIFY(title->isEnabled());
         // From the menu, the user still in the title.

@@ -119,10 +119,28 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), placeholder());
         QVERIFY(!e.editor->isModified());
 
-        // Opened and left as it opened: nothing is written. Typed into and emptied: the user
-        // asked for one value, no value, for every file.
-        e.clickEdit();
+        // Opened by a click into its different values and left empty, typed into or not:
+        // nothing is written.
+        QVERIFY(e.editor->openMixedRowAt(edit));
         QVERIFY(!e.editor->isModified());
+        QTest::keyClicks(edit, "D");
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QVERIFY(!e.editor->isModified());
+
+        // The edit button empties the field for every file, as its tip says: left as it
+        // opened, it clears the title of all of them in one step; typed into and emptied,
+        // the same.
+        e.editor->setSelection(e.cells);
+        e.clickEdit();
+        QVERIFY(edit->text().isEmpty() && edit->hasFocus());
+        QVERIFY(e.applyThroughQueue());
+        QCOMPARE(table.undoCount(), 1);
+        for (AudioFile *file : files)
+            QCOMPARE(itemTexts(file, TagItemType::Title), QStringList());
+        table.queue().undo();
+        QCOMPARE(itemTexts(files.at(0), TagItemType::Title), QStringList({"A"}));
+        e.editor->setSelection(e.cells);
+        e.clickEdit();
         QTest::keyClicks(edit, "D");
         QTest::keyClick(edit, Qt::Key_Backspace);
         QVERIFY(e.applyThroughQueue());
