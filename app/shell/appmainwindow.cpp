@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
@@ -53,6 +52,7 @@
 #include "libgui/progress/progressdialog.h"
 #include "libgui/layout/layoututil.h"
 #include "libgui/widgets/boundedscrollarea.h"
+#include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -722,7 +722,7 @@ bool AppMainWindow::waitForLeftWork()
         return true;
     QStringList names;
     for (const QString &path : std::as_const(paths))
-        names.append(QDir::toNativeSeparators(path));
+        names.append(visiblePath(path));
     QString text = textForCount(paths.size(), LeftWorkQuestionOneTextId, LeftWorkQuestionTextId);
     text = fillPlaceholders(text, {QString::number(paths.size()), joinedWithin(names, LogMessage::MaxArgumentLength)});
     QMessageBox question(QMessageBox::Question, windowTitle(), upperCaseFirst(text), QMessageBox::NoButton, this);
