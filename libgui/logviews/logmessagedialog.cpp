@@ -1,5 +1,6 @@
 #include "libgui/logviews/logmessagedialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -19,6 +20,21 @@ namespace {
 int twoThirds(int length)
 {
     return qRound(qRound(length * 2.0) / 3.0);
+}
+
+// Text fields and the editors a view opens inside its cells.
+bool takesTypedText(const QWidget *widget)
+{
+    // A view takes typed text only to jump to a row; its own keys are the ones the hint takes.
+    if (qobject_cast<const QAbstractItemView *>(widget))
+        return false;
+    if (widget->testAttribute(Qt::WA_InputMethodEnabled))
+        return true;
+    for (const QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView *>(p))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -166,6 +182,11 @@ bool DidYouKnowDialog::eventFilter(QObject *watched, QEvent *event)
     const auto *target = qobject_cast<QWidget *>(watched);
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (!target || (target->window() != this && target->window() != owner))
+        return CommonDialog::eventFilter(watched, event);
+    // A field the user opened or typed into after the hint came up finishes or cancels with
+    // these keys as everywhere else, also where the field passes the key on to the window.
+    const QWidget *focus = QApplication::focusWidget();
+    if (target->window() == owner && focus && focus->window() == owner && takesTypedText(focus))
         return CommonDialog::eventFilter(watched, event);
     // Taken here, the key is offered to no shortcut of the window.
     event->accept();

@@ -1,5 +1,7 @@
 #include "app/acceptance/support_journeyprogram.h"
 
+#include <algorithm>
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
@@ -174,6 +176,14 @@ void dismissNextAutoTaggerHint()
             return true;
         },
         60000);
+}
+
+bool hintShown()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](QWidget *window) {
+        return qobject_cast<DidYouKnowDialog *>(window) && window->isVisible();
+    });
 }
 
 void acceptNextLogDialog(QStringList *texts)

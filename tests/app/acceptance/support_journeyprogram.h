@@ -61,6 +61,9 @@ void acceptNextLogDialog(QStringList *texts = nullptr);
 // read it once.
 void dismissNextAutoTaggerHint();
 
+// Whether a "Did you know?" hint is on the screen: while it is, it takes Return and Escape.
+bool hintShown();
+
 // With MELO_JOURNEY_PICTURES naming a folder, the dialog as it stands on the screen, as
 // <name>.png.
 void saveDialogPicture(QWidget *dialog, const QString &name);

@@ -129,6 +129,7 @@ private Q_SLOTS:
         dismissNextAutoTaggerHint();
         key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_COMPARE_WITH_TIMEOUT(window->model()->audioFiles().size(), 2, 30000);
+        QTRY_VERIFY(!hintShown());
         // Without a window manager nothing gives the window the focus back after the dialog.
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));

@@ -1777,13 +1777,7 @@ private Q_SLOTS:
         int answers = 0;
         w->showHint(QStringLiteral("a hint for this test"), [&answers](bool) { ++answers; });
         QPointer<DidYouKnowDialog> hint;
-        QTRY_VERIFY([&hint] {
-            for (QWidget *window : QApplication::topLevelWidgets()) {
-                if (auto *shown = qobject_cast<DidYouKnowDialog *>(window); shown && shown->isVisible())
-                    hint = shown;
-            }
-            return bool(hint);
-        }());
+        QTRY_VERIFY((hint = shownHint()));
         QSignalSpy finished(hint.data(), &QDialog::finished);
         QTest::qWait(50);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
@@ -1800,6 +1794,57 @@ private Q_SLOTS:
         QVERIFY(inPlaceLine(table, cell));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!inPlaceLine(table, cell));
+    }
+
+    static DidYouKnowDialog *shownHint()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<DidYouKnowDialog *>(window); shown && shown->isVisible())
+                return shown;
+        }
+        return nullptr;
+    }
+
+    // A cell the user opens for editing while the hint shows still finishes with Return and
+    // cancels with Escape; the hint stays until the table itself gets one of them.
+    void hintLeavesAnOpenEditorItsKeys()
+    {
+        const QList<AudioFile *> files = addFiles({{{TagItemType::Title, "a"}}, {{TagItemType::Title, "b"}}});
+        QTableView *table = w->tableView();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const QModelIndex cell = cellOf(files.at(0), Title);
+        table->setFocus();
+        selectCells({cell});
+        int answers = 0;
+        w->showHint(QStringLiteral("a hint for this test"), [&answers](bool) { ++answers; });
+        QPointer<DidYouKnowDialog> hint;
+        QTRY_VERIFY((hint = shownHint()));
+        QTest::qWait(50);
+        table->setFocus();
+
+        QTest::keyClick(table, Qt::Key_F2);
+        QLineEdit *line = inPlaceLine(table, cell);
+        QVERIFY(line);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("typed"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_VERIFY(!table->indexWidget(cell));
+        QCOMPARE(files.at(0)->combinedTag()->itemTexts(TagItemType::Title), QStringList({"typed"}));
+
+        QTest::keyClick(table, Qt::Key_F2);
+        line = inPlaceLine(table, cell);
+        QVERIFY(line);
+        QTest::keyClicks(line, QStringLiteral("more"));
+        QTest::keyClick(line, Qt::Key_Escape);
+        QTRY_VERIFY(!table->indexWidget(cell));
+        QCOMPARE(files.at(0)->combinedTag()->itemTexts(TagItemType::Title), QStringList({"typed"}));
+        QVERIFY(hint && hint->isVisible());
+        QCOMPARE(answers, 0);
+
+        QTest::keyClick(table, Qt::Key_Escape);
+        QTRY_VERIFY(!hint);
+        QCOMPARE(answers, 1);
     }
 
     // Activating a row of the find results selects exactly that entry's cell in the table.
