@@ -860,8 +860,12 @@ bool IoStream::flushFile()
 void IoStream::throwWriteFailure(quint32 code, QVariantList arguments)
 {
     arguments.append(m_device->errorString());
-    if (qobject_cast<QFile *>(m_device))
+    if (auto *file = qobject_cast<QFile *>(m_device)) {
+        struct stat st {};
+        if (m_writeState && file->handle() >= 0 && ::fstat(file->handle(), &st) == 0)
+            m_writeState->closedFile = std::pair<quint64, quint64>(st.st_dev, st.st_ino);
         m_device->close();
+    }
     throw Exception(code, arguments);
 }
 
@@ -1565,10 +1569,26 @@ void IoStream::rollBackTo(qint64 savepoint)
             if (!m_device->open(mode))
                 throw Exception(IoStreamOpenFailedTextId,
                                 {displayName(), modeWords(mode), m_device->errorString()});
-            // The save's lock went with the closed opening; a save that took it meanwhile found
-            // the file changed and left it alone.
-            if (auto *file = qobject_cast<QFileDevice *>(m_device); file && file->handle() >= 0)
-                tryLockWholeFile(file->handle(), true);
+            // The name may lead to another file by now, and the save's lock went with the closed
+            // opening: the bytes go back only into the file the write left, while no other save
+            // holds it. Otherwise the journal stays for the next start, which checks the file
+            // before it writes a byte.
+            if (auto *file = qobject_cast<QFileDevice *>(m_device); file && file->handle() >= 0) {
+                const std::optional<std::pair<quint64, quint64>> closed =
+                    std::exchange(writeState().closedFile, std::nullopt);
+                struct stat st {};
+                if (::fstat(file->handle(), &st) != 0 || (closed && *closed != std::pair<quint64, quint64>(
+                                                                               st.st_dev, st.st_ino))) {
+                    m_device->close();
+                    throw Exception(IoStreamOpenFailedTextId,
+                                    {displayName(), modeWords(mode), textForId(RollbackOtherFileTextId)});
+                }
+                if (tryLockWholeFile(file->handle(), true) == WholeFileLock::Held) {
+                    m_device->close();
+                    throw Exception(IoStreamOpenFailedTextId,
+                                    {displayName(), modeWords(mode), textForId(FileBeingSavedReasonTextId)});
+                }
+            }
         }
         journal().undoTo(savepoint);
         seek(0);

@@ -359,6 +359,9 @@ private:
         IoStreamJournal journal;
         // What the checks before the overlay learnt of its file, for the file that replaces it.
         ReplaceableFile replaceable;
+        // The file a failed write closed, as device and inode: the roll-back opens it again by
+        // its name and writes only where that is still the same file.
+        std::optional<std::pair<quint64, quint64>> closedFile;
     };
     std::unique_ptr<WriteState> m_writeState;
     WriteState &writeState()

@@ -137,7 +137,8 @@ RollbackJournalCheck::RollbackJournalCheck(const RollbackJournalContents::Target
         case RollbackJournal::Written: {
             const quint64 at = RollbackJournal::u64At(p, 4);
             const quint64 n = RollbackJournal::u64At(p, 12);
-            if (!valid(at) || !valid(n)) {
+            // The digests' count bounds the pieces walked below by what the journal holds.
+            if (!valid(at) || !valid(n) || p.size() != 20 + pieceCount(qint64(at), qint64(n)) * 8) {
                 m_broken = true;
                 break;
             }

@@ -17,6 +17,7 @@
 #include "libcore/io/iostream.h"
 #include "libcore/io/iostreamjournal.h"
 #include "libcore/io/rollbackjournal.h"
+#include "libcore/io/rollbackjournalcheck.h"
 #include "libcore/io/savelock.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
@@ -709,6 +710,33 @@ private Q_SLOTS:
             QCOMPARE(said.code, quint32(RollbackSetAsideTextId));
             QCOMPARE(said.arguments, QVariantList({path, textForId(RollbackJournalDamagedTextId), keptAs}));
         }
+    }
+
+    // A record that claims a write far longer than the digests it holds is damage, found
+    // without walking the length it claims: the file it names is not written.
+    void writtenRecordLongerThanItsDigests()
+    {
+        RollbackJournalContents::Target target;
+        target.startSize = 10;
+        QByteArray payload;
+        RollbackJournal::putU32(payload, 0);
+        RollbackJournal::putU64(payload, 0);
+        RollbackJournal::putU64(payload, quint64(1) << 59);
+        payload += QByteArray(8, 'x');
+        target.entries.append({quint32(RollbackJournal::Written), payload});
+        const RollbackJournalCheck check(target);
+
+        QTemporaryDir files(scratchFolder());
+        const QString path = files.filePath(QStringLiteral("song.flac"));
+        QVERIFY(writeWhole(path, QByteArray(10, 'a')));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+        struct stat info {};
+        QVERIFY(::fstat(fd, &info) == 0);
+        int matched = 0;
+        int error = 0;
+        QVERIFY(!check.fits(fd, info, &matched, &error));
     }
 
     // What in the journal folder does not read as a journal of this program is never deleted:
