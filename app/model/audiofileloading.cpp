@@ -849,6 +849,14 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     // path would use offsets the first one made stale: each file on disk is written once.
     QList<AudioFile *> unique;
     QSet<AudioFile *> seen;
+    // A move or copy left running may remove or replace the file, or a folder above it, when it
+    // wakes up, and a save left running may be on it under another row of the same path.
+    const QStringList leftPaths = LeftWork::paths();
+    const auto changedByLeftWork = [&leftPaths](const QString &path) {
+        return std::any_of(leftPaths.cbegin(), leftPaths.cend(), [&path](const QString &left) {
+            return path == left || path.startsWith(withTrailingSlash(left));
+        });
+    };
     for (AudioFile *file : files) {
         if (!file || seen.contains(file))
             continue;
@@ -856,6 +864,10 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
         // Still written by an earlier save that went on behind the window: not a second time.
         if (savesLeftRunning().contains(file)) {
             Logger::error(StillBeingSavedTextId, {native(file->filePath())});
+            continue;
+        }
+        if (changedByLeftWork(file->filePath())) {
+            Logger::error(StillBeingChangedTextId, {native(file->filePath())});
             continue;
         }
         unique.append(file);

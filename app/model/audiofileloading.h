@@ -78,6 +78,8 @@ enum AudioFileLoadingTextId : quint32 {
     SavedLateTextId = 1289057713u,    // [files saved]: such a writer ended after all
     SavedLateOneTextId = 3315287406u, // the same for one
     StillBeingSavedTextId = 906617355u, // [native path]: a file such a writer is still on
+    // [native path]: a file that other work left running (a move, a copy) may still change.
+    StillBeingChangedTextId = 3995139666u,
     // Files such a writer wrote after the user changed their rows again: [count, native paths].
     SavedLateEditsKeptTextId = 2815507403u,
     SavedLateEditsKeptOneTextId = 1457321968u, // the same for one

@@ -344,12 +344,18 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
         if (told)
             told(late);
     };
-    // The file the step left running may still change.
+    // The file the step left running may still change, and the one a copy or move may still
+    // make.
     const auto leftPaths = [state] {
         std::lock_guard lock(state->mutex);
         if (state->inHand < 0 || state->inHand >= state->actions.size())
             return QStringList();
-        return QStringList{withoutTrailingSlash(state->actions.at(state->inHand).first.toString())};
+        const FileSystemAction &action = state->actions.at(state->inHand);
+        QStringList paths{withoutTrailingSlash(action.first.toString())};
+        if ((action.kind == FileSystemAction::CopyAction || action.kind == FileSystemAction::MoveAction)
+            && !action.second.toString().isEmpty())
+            paths.append(withoutTrailingSlash(action.second.toString()));
+        return paths;
     };
     m_left = runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())), leftEnded, leftPaths);
     {

@@ -22,6 +22,7 @@
 #include "libcore/io/paths.h"
 #include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
+#include "libcore/text/texttable.h"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -161,7 +162,7 @@ bool equalContents(QFile &a, QFile &b, const std::function<void(qint64)> &read =
 
 // The copy itself; the caller has checked nothing. A move's copy is the file itself in a new
 // place, which keeps its permissions as far as its new group allows; a copy is new.
-void copyInto(const QString &source, const QString &target, bool moving)
+FileState copyInto(const QString &source, const QString &target, bool moving)
 {
     const auto fail = [&](int error) {
         return Exception(TreeCopyFailedTextId, {nativePath(source), nativePath(target), errorText(error)}, true);
@@ -247,6 +248,7 @@ void copyInto(const QString &source, const QString &target, bool moving)
     // The new name on disk before anything counts on it (a move removes its source next).
     ::fsync(folderFd);
     reach(TransferStep::Placed, target);
+    return fileStateFrom(status);
 }
 
 } // namespace
@@ -284,14 +286,24 @@ void moveFileWhole(const QString &source, const QString &target)
     struct stat status {};
     if (::lstat(QFile::encodeName(src).constData(), &status) == 0 && S_ISLNK(status.st_mode))
         throw Exception(TreeCopyFailedTextId, {nativePath(src), nativePath(dst), errorText(error)}, true);
-    copyInto(src, dst, true);
+    const FileState copied = copyInto(src, dst, true);
     // What follows the files is at the copy before the source goes.
     notePathMoved(src, dst);
+    // The copy is of the file as it was read: a file saved or changed meanwhile (a copy left
+    // running after a Cancel wakes up late) is not the one to remove.
+    const std::optional<FileState> now = fileStateAt(AT_FDCWD, QFile::encodeName(src));
+    if (!now || *now != copied)
+        undoCopyOfKeptSource(src, dst, textForId(TransferSourceChangedTextId));
     if (::unlink(QFile::encodeName(src).constData()) != 0)
         undoCopyOfKeptSource(src, dst, errno);
 }
 
 void undoCopyOfKeptSource(const QString &source, const QString &copy, int unlinkError)
+{
+    undoCopyOfKeptSource(source, copy, errorText(unlinkError));
+}
+
+void undoCopyOfKeptSource(const QString &source, const QString &copy, const QString &reason)
 {
     // Keep exactly one file: the source stays, the checked copy goes again.
     const bool copyRemoved = ::unlink(QFile::encodeName(copy).constData()) == 0;
@@ -299,9 +311,8 @@ void undoCopyOfKeptSource(const QString &source, const QString &copy, int unlink
     notePathMoved(copy, source);
     if (!copyRemoved)
         throw Exception(TransferBothKeptTextId,
-                        {nativePath(source), nativePath(copy), errorText(unlinkError), errorText(copyError)}, true);
-    throw Exception(TransferSourceKeptTextId, {nativePath(source), nativePath(copy), errorText(unlinkError)},
-                    true);
+                        {nativePath(source), nativePath(copy), reason, errorText(copyError)}, true);
+    throw Exception(TransferSourceKeptTextId, {nativePath(source), nativePath(copy), reason}, true);
 }
 
 namespace {

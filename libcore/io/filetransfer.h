@@ -13,6 +13,8 @@ enum FileTransferTextId : quint32 {
     // "%1 could not be removed after it was copied to %2 (%3), nor could the copy (%4): ..."
     TransferBothKeptTextId = 3533104943u,
     TransferCanceledTextId = 2946188145u, // [source, target]: a copy stopped by a cancel
+    // The reason (%3) of TransferSourceKeptTextId for a source changed while it was copied.
+    TransferSourceChangedTextId = 4074411851u, // "it was changed while it was copied"
 };
 
 // Moving and copying one file, on one file system or between two, for every caller (the file
@@ -42,13 +44,14 @@ void copyFileWhole(const QString &source, const QString &target);
 // Moves the file (or a link, as a link, on one file system) to the path, where nothing may
 // stand; tells the path listeners (notePathMoved). Only another file system (EXDEV) leads to a
 // copy; any other refusal of the rename is told with the system's reason. When the source cannot
-// be removed after it was copied to another file system, the copy goes again: the file stays
-// where it was.
+// be removed after it was copied to another file system, or was changed while it was copied
+// (a save of it, another program), the copy goes again: the file stays where it was.
 void moveFileWhole(const QString &source, const QString &target);
-// After a copy whose source could not be removed (the system's error): removes the copy again
-// and throws, saying the file stayed where it was, or that it is now in both places when the
-// copy could not be removed either.
+// After a copy whose source could not be removed (the system's error, or why it was left):
+// removes the copy again and throws, saying the file stayed where it was, or that it is now in
+// both places when the copy could not be removed either.
 [[noreturn]] void undoCopyOfKeptSource(const QString &source, const QString &copy, int unlinkError);
+[[noreturn]] void undoCopyOfKeptSource(const QString &source, const QString &copy, const QString &reason);
 
 // While one lives on a thread, the copies this thread makes (a copy, a move to another file
 // system) report how far each file is, a few times per megabyte, and stop where the report

@@ -1099,6 +1099,55 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // A file saved or written to while its move to another file system copies it (a move left
+    // running after a Cancel that wakes up late) stays, with what the save gave it; the copy of
+    // the older version goes again and the error says why.
+    void moveKeepsASourceChangedWhileCopied_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("saved as a new file") << true;
+        QTest::newRow("written in place") << false;
+    }
+
+    void moveKeepsASourceChangedWhileCopied()
+    {
+        QFETCH(bool, replaced);
+        QTemporaryDir other(QStringLiteral("/dev/shm/melo-files-XXXXXX"));
+        struct stat here {};
+        struct stat there {};
+        if (!other.isValid() || ::stat(QFile::encodeName(root()).constData(), &here) != 0
+            || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+            QSKIP("no second file system: /dev/shm is missing or on the file system of the temporary folder");
+        const QString source = other.path() + QLatin1String("/song.mp3");
+        makeFile(source, "old tags");
+        const QString folder = root() + QLatin1String("/Moved");
+        QVERIFY(QDir().mkpath(folder));
+        const auto restore = qScopeGuard([] { setTransferStepHook({}); });
+        setTransferStepHook([&](TransferStep at, const QString &) {
+            if (at != TransferStep::Placed)
+                return;
+            if (replaced) {
+                makeFile(source + QLatin1String(".new"), "new tags");
+                QVERIFY(::rename(QFile::encodeName(source + QLatin1String(".new")).constData(),
+                                 QFile::encodeName(source).constData())
+                        == 0);
+            } else {
+                QFile file(source);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QCOMPARE(file.write("new"), 3);
+            }
+        });
+        try {
+            movePath(source, folder);
+            QFAIL("the changed source was removed");
+        } catch (const Exception &e) {
+            QCOMPARE(e.code, quint32(TransferSourceKeptTextId));
+            QCOMPARE(e.arguments.value(2).toString(), textForId(TransferSourceChangedTextId));
+        }
+        QCOMPARE(contentOf(source), QByteArray("new tags"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     void renameInsideTheFolder()
     {
         makeFile(root() + QLatin1String("/a.mp3"), "a");

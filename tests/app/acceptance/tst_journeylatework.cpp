@@ -483,6 +483,22 @@ private Q_SLOTS:
         QVERIFY(ran);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
         QVERIFY(LeftWork::running());
+
+        // While the step may still happen, the file it holds is not saved, and the report says why.
+        AudioFile *held = nullptr;
+        for (AudioFile *file : filesIn(album)) {
+            if (file->filePath() == album + QLatin1Char('/') + HeldName)
+                held = file;
+        }
+        QVERIFY(held);
+        editTitles({held}, QStringLiteral("Meanwhile"));
+        selectRows({held});
+        reports.clear();
+        acceptNextLogDialog(&reports);
+        QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(logText(*window->logger()).contains(QStringLiteral("left running after a Cancel; it is not saved")),
+                 qPrintable(logText(*window->logger())));
         share.release();
         QVERIFY(leftWorkEnded());
 
