@@ -74,9 +74,10 @@ QString outcomes(const LibraryAddReport &report, const QString &duplicateFolder)
     if (report.numbered > 0)
         others.append(textForCount(report.numbered, NumberedSummaryOneTextId, NumberedSummaryTextId)
                           .arg(report.numbered));
+    // Logged as a message's argument: the log marks what nobody sees in the folder's name.
     if (report.setAside > 0)
         others.append(textForCount(report.setAside, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
-                          .arg(QString::number(report.setAside), visiblePath(duplicateFolder)));
+                          .arg(QString::number(report.setAside), QDir::toNativeSeparators(duplicateFolder)));
     // Why files that were to be deleted were set aside: one sentence, whose counts add up
     // to those set aside under "delete it".
     const QString notProven =

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
@@ -669,6 +670,7 @@ void AppMainWindow::closeEvent(QCloseEvent *event)
         closeAfterWork();
         return;
     }
+    m_quitLeavingWork.clear();
     // What the user typed and has not applied yet is one of the changes asked about.
     if (!commitPendingEdits(m_tableView)) {
         event->ignore();
@@ -707,6 +709,18 @@ void AppMainWindow::closeEvent(QCloseEvent *event)
     }
     SettingsStore::setValue(QStringLiteral("appMainWindow/windowState"),
                             toBase64String(saveState(WindowStateVersion)));
+    // Named at the next start: what the work left running was doing may be half done. Only a
+    // close that goes on notes it; one the user took back leaves nothing for the next start.
+    SettingsStore::remove(LeftWorkSettingsKey);
+    if (!m_quitLeavingWork.isEmpty()) {
+        QStringList natives;
+        for (int i = 0; i < m_quitLeavingWork.size(); ++i) {
+            SettingsStore::setValue(LeftWorkSettingsKey, m_quitLeavingWork.at(i), i);
+            natives.append(QDir::toNativeSeparators(m_quitLeavingWork.at(i)));
+        }
+        Logger::warning(LeftWorkQuitLoggedTextId,
+                        {natives.size(), joinedWithin(natives, LogMessage::MaxArgumentLength)});
+    }
     try {
         SettingsStore::saveFile(::settingsFilePath());
     } catch (const Exception &) {
@@ -725,18 +739,15 @@ bool AppMainWindow::waitForLeftWork()
         names.append(visiblePath(path));
     QString text = textForCount(paths.size(), LeftWorkQuestionOneTextId, LeftWorkQuestionTextId);
     text = fillPlaceholders(text, {QString::number(paths.size()), joinedWithin(names, LogMessage::MaxArgumentLength)});
-    QMessageBox question(QMessageBox::Question, windowTitle(), upperCaseFirst(text), QMessageBox::NoButton, this);
+    QMessageBox question(QMessageBox::Question, windowTitle(), literalText(upperCaseFirst(text)), QMessageBox::NoButton,
+                         this);
     QPushButton *wait = question.addButton(upperCaseFirst(textForId(LeftWorkWaitTextId)), QMessageBox::AcceptRole);
     QPushButton *quit = question.addButton(upperCaseFirst(textForId(LeftWorkQuitTextId)), QMessageBox::DestructiveRole);
     question.addButton(QMessageBox::Cancel);
     question.setDefaultButton(wait);
     question.exec();
     if (question.clickedButton() == quit) {
-        // Named at the next start: what it was doing may be half done.
-        SettingsStore::remove(LeftWorkSettingsKey);
-        for (int i = 0; i < paths.size(); ++i)
-            SettingsStore::setValue(LeftWorkSettingsKey, paths.at(i), i);
-        Logger::warning(LeftWorkQuitLoggedTextId, {paths.size(), joinedWithin(names, LogMessage::MaxArgumentLength)});
+        m_quitLeavingWork = paths;
         return true;
     }
     if (question.clickedButton() != wait)

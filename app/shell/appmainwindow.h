@@ -124,8 +124,8 @@ private:
     // and the window closes once the work and what it shows afterwards are over.
     void closeAfterWork();
     // Work that a Cancel left running and that may still change files: the user waits for it
-    // (under a progress) or quits anyway, its files noted for the next start. False when the
-    // close is not to go on.
+    // (under a progress) or quits anyway, its files noted for the next start once the close
+    // goes on (m_quitLeavingWork). False when the close is not to go on.
     bool waitForLeftWork();
 
     IAudioFileModel *m_model = nullptr;
@@ -144,6 +144,8 @@ private:
     // The minimum size each dock was made with.
     QHash<QWidget *, QSize> m_dockMinimums;
     bool m_fitting = false;
+    // The files of work left running that the user quit without waiting for, in this close.
+    QStringList m_quitLeavingWork;
     // The window's minimum height after the last fit, and the height the screen had for it.
     std::pair<int, int> m_fittedHeights{-1, -1};
     FindReplaceDockWidget *m_findReplaceDock = nullptr;
