@@ -51,6 +51,9 @@ void DateTimeEditor::keyPressEvent(QKeyEvent *event)
     const QString typed = event->text();
     const bool typing = !typed.isEmpty() && typed.at(0).isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool finishing = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (finishing)
+        checkWhole();
     if (isRefused()
         && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || (typing && !hasSelectedText()))) {
         showRefusal();
@@ -58,22 +61,44 @@ void DateTimeEditor::keyPressEvent(QKeyEvent *event)
         return;
     }
     validator->clearRefusal();
+    validator->setTyping(typing);
     ExtLineEdit::keyPressEvent(event);
+    validator->setTyping(false);
     if (!validator->isActive())
         return;
-    if (validator->refusedFieldStart() >= 0) {
-        refusedStart = validator->refusedFieldStart();
-        // The fields up to the refused one as they stay, the refused key undone (a year or
-        // month typed may be what made the day impossible), kept as typed until one changes.
-        refusedFields = validator->lastAcceptedText().left(refusedStart + 2);
-        refusal = validator->refusalText();
-        validator->clearRefusal();
-        validator->setKeepsText(true);
-        showRefusal();
-    } else if (isRefused() && validator->lastAcceptedText().left(refusedStart + 2) != refusedFields) {
+    if (!takeRefusal() && isRefused() && validator->lastAcceptedText().left(refusedStart + 2) != refusedFields) {
         refusedStart = -1;
         validator->setKeepsText(false);
     }
+}
+
+bool DateTimeEditor::takeRefusal()
+{
+    if (validator->refusedFieldStart() < 0)
+        return false;
+    refusedStart = validator->refusedFieldStart();
+    // The fields up to the refused one as they stay, the refused key undone (a year or
+    // month typed may be what made the day impossible), kept as typed until one changes.
+    refusedFields = validator->lastAcceptedText().left(refusedStart + 2);
+    refusal = validator->refusalText();
+    validator->clearRefusal();
+    validator->setKeepsText(true);
+    showRefusal();
+    return true;
+}
+
+void DateTimeEditor::checkWhole()
+{
+    // A month or year typed part-way over a day it may not have is checked as a whole once the
+    // typing stops there: the impossible date is refused and kept for correction.
+    if (!validator->isActive() || isRefused())
+        return;
+    QString shown = displayText();
+    int pos = cursorPosition();
+    validator->clearRefusal();
+    if (validator->validate(shown, pos) == QValidator::Invalid)
+        takeRefusal();
+    validator->clearRefusal();
 }
 
 void DateTimeEditor::showRefusal()
@@ -104,8 +129,13 @@ void DateTimeEditor::onCursorPositionChanged(int, int newPos)
         return;
     }
     // Re-validates with the new cursor, so the field just left is padded or blanked.
-    if (!hasSelectedText())
+    if (!hasSelectedText()) {
+        const bool refused = isRefused();
+        validator->clearRefusal();
         insert(QString());
+        if (refused || !takeRefusal())
+            validator->clearRefusal();
+    }
     ContentTipLabel::showTipBelow(this, validator->hintText(newPos), tipInterceptsKeys);
 }
 
@@ -121,6 +151,7 @@ void DateTimeEditor::onFocusLost()
 {
     // What was refused stays as it was typed, for correction: the short form would pad the
     // half-typed field into another date.
+    checkWhole();
     if (isRefused())
         return;
     setEditing(false);

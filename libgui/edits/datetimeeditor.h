@@ -38,6 +38,11 @@ private Q_SLOTS:
     void onFocusLost();
 
 private:
+    // Takes the refusal the validator made, if any: the text stays as it was accepted last,
+    // for correction, and the tip says why. False when there was none.
+    bool takeRefusal();
+    // Checks the text as a whole, as the editor leaves it.
+    void checkWhole();
     void setEditing(bool editing);
 
     bool tipInterceptsKeys = true;

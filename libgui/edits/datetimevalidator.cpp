@@ -1,5 +1,7 @@
 #include "libgui/edits/datetimevalidator.h"
 
+#include <algorithm>
+
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 
@@ -14,6 +16,20 @@ int fieldValue(const QString &text, int start, int width, int min, int max)
     bool ok = false;
     const int value = part.trimmed().toInt(&ok, 10);
     return ok && value >= min && value <= max ? value : -1;
+}
+
+bool isWholeYear(const QString &yearText)
+{
+    return yearText.size() == 4 && std::all_of(yearText.cbegin(), yearText.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+// The days of the text's month; only a whole year tells a leap year: "200_" is no year 200,
+// and there is no year 0.
+int daysOfMonth(const QString &text)
+{
+    const int year = DateTimeValidator::yearOf(text);
+    return PartialDateTime::daysInMonth(isWholeYear(text.left(4)) && year > 0 ? year : -1,
+                                        DateTimeValidator::monthOf(text));
 }
 
 QChar charAt(const QString &text, int index)
@@ -105,8 +121,14 @@ QValidator::State DateTimeValidator::validate(QString &text, int &pos) const
         return Acceptable;
     const int year = yearOf(text);
     const int month = monthOf(text);
-    const int days = PartialDateTime::daysInMonth(year, month);
+    const QString yearText = text.left(4);
+    const bool yearDigits = isWholeYear(yearText);
+    const bool partway = typing && (pos < 4 || pos == 6);
+    const int monthDays = daysOfMonth(text);
+    const int days = partway ? PartialDateTime::daysInMonth(-1, -1) : monthDays;
     int day = dayOf(text, PartialDateTime::daysInMonth(-1, -1));
+    // Accepted part-way, but not a date yet.
+    const bool dayPending = partway && day > monthDays;
     if (day != -1 && day > days) {
         if (pos <= 8) {
             // A year or month typed under a day that it has not: the date would not exist,
@@ -118,11 +140,7 @@ QValidator::State DateTimeValidator::validate(QString &text, int &pos) const
         }
         day = -1;
     }
-    State state = Acceptable;
-    const QString yearText = text.left(4);
-    bool yearDigits = yearText.size() == 4;
-    for (const QChar c : yearText)
-        yearDigits = yearDigits && c.isDigit();
+    State state = dayPending ? Intermediate : Acceptable;
     if (yearText != QStringLiteral("____") && !yearDigits)
         state = Intermediate;
 
@@ -141,7 +159,8 @@ QValidator::State DateTimeValidator::validate(QString &text, int &pos) const
             break;
         }
     }
-    if (!keepsText)
+    // A day pending on the year or month typed is kept as it stands, not blanked.
+    if (!keepsText && !dayPending)
         fixupAt(text, pos);
     // A rejected keystroke is undone by the line edit without a second validation: the
     // value must not take it over.
@@ -152,7 +171,10 @@ QValidator::State DateTimeValidator::validate(QString &text, int &pos) const
 
 void DateTimeValidator::fixup(QString &text) const
 {
-    if (keepsText)
+    // A date that does not exist (a month left part-way under its day) is not made into
+    // another: it stays for the editor to refuse.
+    const int day = dayOf(text, PartialDateTime::daysInMonth(-1, -1));
+    if (keepsText || (day != -1 && day > daysOfMonth(text)))
         return;
     fixupAt(text, -1);
 }

@@ -33,6 +33,10 @@ public:
     // While set, no field is padded or blanked: the editor holds a text it refused for the
     // user to correct, which padding would turn into another date (when the focus goes).
     void setKeepsText(bool keep) { keepsText = keep; }
+    // While set (a digit typed), a year or month typed over digit by digit is not held against
+    // the day before its last digit: "12" typed over to "01" passes "02", "2016" to "2020"
+    // passes "2026". The day is checked at that last digit, and at every other validation.
+    void setTyping(bool on) { typing = on; }
     PartialDateTime value() const;
     // The value a text stands for after a full fix-up.
     static PartialDateTime valueOf(const QString &text);
@@ -67,6 +71,7 @@ private:
 
     bool active = true;
     bool keepsText = false;
+    bool typing = false;
     mutable QString lastText;
     mutable int refusedStart = -1;
     mutable QString refusedText;

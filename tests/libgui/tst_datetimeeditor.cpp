@@ -236,6 +236,69 @@ private Q_SLOTS:
         QCOMPARE(editor->displayText().left(10), expected);
     }
 
+    // A year or month typed over digit by digit passes values the day does not fit ("12" to
+    // "01" passes "02", "2016" to "2020" passes "2026"): only the whole value counts.
+    void yearOrMonthTypedOverToAnotherRealDate_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("december 31 to january") << "2004-12-31" << 5 << "01" << "2004-01-31";
+        QTest::newRow("january 31 to december") << "2004-01-31" << 5 << "12" << "2004-12-31";
+        QTest::newRow("january 31 to october") << "2004-01-31" << 5 << "10" << "2004-10-31";
+        QTest::newRow("leap day, 2016 to 2020") << "2016-02-29" << 0 << "2020" << "2020-02-29";
+        QTest::newRow("leap day, 1996 to 2000") << "1996-02-29" << 0 << "2000" << "2000-02-29";
+        QTest::newRow("leap day, 2004 to 2008") << "2004-02-29" << 0 << "2008" << "2008-02-29";
+        QTest::newRow("a year with a leading zero") << "2004-05-17" << 0 << "0987" << "0987-05-17";
+    }
+
+    void yearOrMonthTypedOverToAnotherRealDate()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, cursor);
+        QFETCH(QString, keys);
+        QFETCH(QString, date);
+        editor->setText(start);
+        focusEditor(cursor);
+        QTest::keyClicks(editor, keys);
+        QVERIFY(!editor->isRefused());
+        QCOMPARE(editor->displayText().left(10), date);
+        leaveEditor();
+        QVERIFY(!editor->isRefused());
+        QCOMPARE(editor->text().left(10), date);
+    }
+
+    // Left after the first digit of a month the day does not fit, by an arrow key, by Return
+    // or with the focus, the date is refused and kept for correction, never shortened.
+    void monthLeftPartWayUnderItsDayIsRefused_data()
+    {
+        QTest::addColumn<int>("leave");
+        QTest::newRow("arrow") << int(Qt::Key_Right);
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("focus") << 0;
+    }
+
+    void monthLeftPartWayUnderItsDayIsRefused()
+    {
+        QFETCH(int, leave);
+        editor->setText(QStringLiteral("2004-12-31"));
+        focusEditor(5);
+        QTest::keyClick(editor, Qt::Key_0);
+        QVERIFY(!editor->isRefused());
+        // The first Return closes the tip of the field.
+        if (leave == Qt::Key_Return)
+            QTest::keyClick(editor, Qt::Key_Return);
+        if (leave)
+            QTest::keyClick(editor, Qt::Key(leave));
+        else
+            leaveEditor();
+        QVERIFY(editor->isRefused());
+        QCOMPARE(editor->displayText().left(10), QStringLiteral("2004-02-31"));
+        QVERIFY2(ContentTipLabel::tipText().contains(QStringLiteral("01 to 29")),
+                 qPrintable(ContentTipLabel::tipText()));
+    }
+
     void leavingFieldPadsIt()
     {
         // The cursor cannot leave a half-typed last field; here the day is typed already.
