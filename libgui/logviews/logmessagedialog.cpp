@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -22,8 +23,9 @@ int twoThirds(int length)
     return qRound(qRound(length * 2.0) / 3.0);
 }
 
-// Text fields and the editors a view opens inside its cells.
-bool takesTypedText(const QWidget *widget)
+// Text fields, the editors a view opens inside its cells, and the docks' editors (a list to
+// choose from and the stars finish with Return too, and Escape drops what they hold).
+bool holdsAnEdit(const QWidget *widget)
 {
     // A view takes typed text only to jump to a row; its own keys are the ones the hint takes.
     if (qobject_cast<const QAbstractItemView *>(widget))
@@ -31,7 +33,7 @@ bool takesTypedText(const QWidget *widget)
     if (widget->testAttribute(Qt::WA_InputMethodEnabled))
         return true;
     for (const QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
-        if (qobject_cast<const QAbstractItemView *>(p))
+        if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const QDockWidget *>(p))
             return true;
     }
     return false;
@@ -186,7 +188,7 @@ bool DidYouKnowDialog::eventFilter(QObject *watched, QEvent *event)
     // A field the user opened or typed into after the hint came up finishes or cancels with
     // these keys as everywhere else, also where the field passes the key on to the window.
     const QWidget *focus = QApplication::focusWidget();
-    if (target->window() == owner && focus && focus->window() == owner && takesTypedText(focus))
+    if (target->window() == owner && focus && focus->window() == owner && holdsAnEdit(focus))
         return CommonDialog::eventFilter(watched, event);
     // Taken here, the key is offered to no shortcut of the window.
     event->accept();
