@@ -186,9 +186,11 @@ bool DidYouKnowDialog::eventFilter(QObject *watched, QEvent *event)
     if (!target || (target->window() != this && target->window() != owner))
         return CommonDialog::eventFilter(watched, event);
     // A field the user opened or typed into after the hint came up finishes or cancels with
-    // these keys as everywhere else, also where the field passes the key on to the window.
+    // these keys as everywhere else, also where the field passes the key on to the window, and
+    // while the hint has just taken the activation for a moment.
     const QWidget *focus = QApplication::focusWidget();
-    if (target->window() == owner && focus && focus->window() == owner && holdsAnEdit(focus))
+    if (target->window() == owner
+        && (holdsAnEdit(target) || (focus && focus->window() == owner && holdsAnEdit(focus))))
         return CommonDialog::eventFilter(watched, event);
     // Taken here, the key is offered to no shortcut of the window.
     event->accept();
