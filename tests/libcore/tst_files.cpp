@@ -155,6 +155,15 @@ class TestFiles : public QObject
     QTemporaryDir *m_dir = nullptr;
     QString root() const { return m_dir->path(); }
 
+    // Whether the folder is there, on another file system than the test's own folder.
+    bool onAnotherFileSystem(const QTemporaryDir &other) const
+    {
+        struct stat here {};
+        struct stat there {};
+        return other.isValid() && ::stat(QFile::encodeName(root()).constData(), &here) == 0
+            && ::stat(QFile::encodeName(other.path()).constData(), &there) == 0 && here.st_dev != there.st_dev;
+    }
+
     // A tree with hidden entries, nested folders and mixed case.
     void makeMusicTree()
     {
@@ -986,10 +995,7 @@ private Q_SLOTS:
         QFETCH(bool, move);
         QFETCH(int, step);
         QTemporaryDir other(QStringLiteral("/dev/shm/melo-files-XXXXXX"));
-        struct stat here {};
-        struct stat there {};
-        if (!other.isValid() || ::stat(QFile::encodeName(root()).constData(), &here) != 0
-            || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        if (!onAnotherFileSystem(other))
             QSKIP("no second file system: /dev/shm is missing or on the file system of the temporary folder");
         // Larger than one block of the copy, so that a kill while it writes leaves part of it.
         QByteArray bytes(3 * 1024 * 1024 + 123, Qt::Uninitialized);
@@ -1069,10 +1075,7 @@ private Q_SLOTS:
         QFETCH(bool, move);
         QFETCH(bool, readingBack);
         QTemporaryDir other(QStringLiteral("/dev/shm/melo-files-XXXXXX"));
-        struct stat here {};
-        struct stat there {};
-        if (!other.isValid() || ::stat(QFile::encodeName(root()).constData(), &here) != 0
-            || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        if (!onAnotherFileSystem(other))
             QSKIP("no second file system: /dev/shm is missing or on the file system of the temporary folder");
         QByteArray bytes(3 * 1024 * 1024 + 123, Qt::Uninitialized);
         for (qsizetype i = 0; i < bytes.size(); ++i)
@@ -1113,10 +1116,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, replaced);
         QTemporaryDir other(QStringLiteral("/dev/shm/melo-files-XXXXXX"));
-        struct stat here {};
-        struct stat there {};
-        if (!other.isValid() || ::stat(QFile::encodeName(root()).constData(), &here) != 0
-            || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        if (!onAnotherFileSystem(other))
             QSKIP("no second file system: /dev/shm is missing or on the file system of the temporary folder");
         const QString source = other.path() + QLatin1String("/song.mp3");
         makeFile(source, "old tags");
