@@ -122,9 +122,11 @@ struct LeftStep {
 };
 
 // An undoable change of files and folders on disk: actions applied in order and undone in
-// reverse order. A failing action is reported, neutralised for good and the others still
-// run; one summary error follows. Undo and redo ask the user first, because they change the
-// disk. Nothing is ever overwritten: a step that would replace an existing entry fails.
+// reverse order. A failing action is reported and the others still run; one summary error
+// follows. An action that fails when first made is neutralised for good; one that fails in an
+// undo or redo is left as it was, not reached, to be made again, unless it never can be. Undo
+// and redo ask the user first, because they change the disk. Nothing is ever overwritten: a
+// step that would replace an existing entry fails.
 class FileSystemOperation : public Operation
 {
     Q_OBJECT
@@ -152,8 +154,9 @@ public:
     // the step was left to end by itself, and counts as not made (made all the same once the
     // call returns, it is taken back). The walk companions may not have ended either.
     bool wasLeftRunning() const { return m_left; }
-    // The actions (by index, in list order) that a cancelled undo or redo did not reach: they
-    // are as before the walk, to be taken out into an operation of their own.
+    // The actions (by index, in list order) that the last undo or redo did not make, cancelled
+    // before them or failing in them: they are as before the walk, to be taken out into an
+    // operation of their own.
     const QList<qsizetype> &unreached() const { return m_unreached; }
     // Takes the actions at the indices (ascending) out of the list, in order.
     QList<FileSystemAction> takeActions(const QList<qsizetype> &indices);
@@ -179,6 +182,7 @@ public:
     bool confirmUndo() override;
     bool confirmRedo() override;
     Operation *takeUnreached() override;
+    bool isEmpty() const override;
 
 private:
     void add(int kind, const QVariant &first, const QVariant &second = QVariant());
