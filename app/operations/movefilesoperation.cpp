@@ -56,7 +56,8 @@ void MoveFilesOperation::addMove(AudioFile *oldFile, AudioFile *newFile)
 
 bool MoveFilesOperation::walked(const Move &move) const
 {
-    // A failed action has become NoAction, for good.
+    // A move that failed when first made, or can never be made again, is no move any more; one
+    // that a cancelled or failing undo or redo did not make is unreached.
     return m_fileSystem->actions().value(move.action).kind == FileSystemAction::MoveAction
         && !std::binary_search(m_fileSystem->unreached().cbegin(), m_fileSystem->unreached().cend(),
                                move.action);
@@ -78,8 +79,9 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
 {
     // A file the program moves is still the one its tags were read from: the file at the
     // other end takes over that state as it is there. One changed by someone else before
-    // stays changed. A move that failed once is never made again, and the store may have
-    // released its files since: they are not looked at. The disk is asked beside the moves,
+    // stays changed. A move that failed when first made, or that can never be made again, is
+    // no move any more, and the store may have released its files since: they are not looked
+    // at. The disk is asked beside the moves,
     // away from the window. The same holds for a move left running behind the window that
     // went through late and was taken back: the file that kept its row takes the state it is
     // back in, once the walk has ended.
