@@ -171,7 +171,7 @@ void ModifiedSelectionTracker::takeSavedStatesOf(const QList<std::pair<AudioFile
     if (taking.isEmpty())
         return;
     m_modifiedSelection.removeAudioFiles(taking);
-    FilesByItemTypes modified;
+    AudioFileSelection::FilesByItemTypes modified;
     for (const auto &[from, to] : carried) {
         if (!taking.contains(to))
             continue;
@@ -197,18 +197,7 @@ void ModifiedSelectionTracker::takeSavedStatesOf(const QList<std::pair<AudioFile
         std::sort(sorted.begin(), sorted.end());
         modified[sorted].append(to);
     }
-    insertModified(modified);
-}
-
-void ModifiedSelectionTracker::insertModified(const FilesByItemTypes &files)
-{
-    for (const auto &[itemTypes, group] : files) {
-        QList<ModelDataType> dataTypes;
-        dataTypes.reserve(itemTypes.size());
-        for (int itemType : itemTypes)
-            dataTypes.append(ModelDataType(ModelDataType::CategoryTagItem, itemType));
-        m_modifiedSelection.insert(group, dataTypes);
-    }
+    m_modifiedSelection.insertItemTypeGroups(modified);
 }
 
 void ModifiedSelectionTracker::updateForOperation(Operation *operation, Operation *step, bool undone)
@@ -228,7 +217,7 @@ void ModifiedSelectionTracker::updateForOperation(Operation *operation, Operatio
     // Files grouped by their modified item types and each group inserted at once, so that they
     // share one set of types: the next update's subtraction then works once per group instead
     // of once per file of thousands.
-    FilesByItemTypes filesByModifiedTypes;
+    AudioFileSelection::FilesByItemTypes filesByModifiedTypes;
     for (auto it = changed.dataTypesByFile().cbegin(); it != changed.dataTypesByFile().cend(); ++it) {
         AudioFile *file = it.key();
         const AudioTag *saved = savedTag(file);
@@ -255,5 +244,5 @@ void ModifiedSelectionTracker::updateForOperation(Operation *operation, Operatio
         std::sort(modified.begin(), modified.end());
         filesByModifiedTypes[modified].append(file);
     }
-    insertModified(filesByModifiedTypes);
+    m_modifiedSelection.insertItemTypeGroups(filesByModifiedTypes);
 }

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QSet>
 
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -72,9 +71,6 @@ private:
     // redo: its saved state is the other's (what the disk holds), and every cell that differs
     // from it is modified.
     void takeSavedStatesOf(const QList<std::pair<AudioFile *, AudioFile *>> &carried);
-    // Files by their modified item types (sorted), each group to be inserted at once.
-    using FilesByItemTypes = std::map<QList<int>, QList<AudioFile *>>;
-    void insertModified(const FilesByItemTypes &files);
     // The file takes the state on disk that its saved tag was read in, once no cell differs;
     // the step (null for none) that brought it there is kept with the state it had.
     void takeDiskStateWhenUnmodified(AudioFile *file, Operation *step = nullptr, bool undone = false);
