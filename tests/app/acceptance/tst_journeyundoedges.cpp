@@ -482,13 +482,9 @@ private Q_SLOTS:
         QCOMPARE(filesIn(other).size(), Count);
         QCOMPARE(tablePaths(), pathsIn({other}));
 
-        // Full, but for room for three files (and half of one).
+        // Full, but for room for three files.
         const QString filler = disk + QStringLiteral("/filler");
-        QVERIFY(fillUp(filler));
-        constexpr qint64 Page = 4096;
-        const qint64 filePages = (QFileInfo(QDir(other).filePath(filesIn(other).first())).size() + Page - 1) / Page;
-        const qint64 fillerPages = (QFileInfo(filler).size() + Page - 1) / Page;
-        QVERIFY(QFile::resize(filler, (fillerPages - Room * filePages - filePages / 2) * Page));
+        QVERIFY(fillUpLeavingRoomFor(filler, Room, QFileInfo(QDir(other).filePath(filesIn(other).first())).size()));
 
         Report report;
         undoOrRedo(true, std::make_shared<std::atomic<int>>(0), 0, &report);

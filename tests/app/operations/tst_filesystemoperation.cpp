@@ -727,14 +727,9 @@ private Q_SLOTS:
         QCOMPARE(filesIn(other).size(), Count);
         QVERIFY(filesIn(disk).isEmpty());
 
-        // Full, but for room for `room` files (half a file's pages more).
+        // Full, but for room for `room` files.
         const QString filler = disk + QStringLiteral("/filler");
-        QVERIFY(fillUp(filler));
-        constexpr qint64 Page = 4096;
-        const qint64 filePages = (QFileInfo(filesIn(other).first()).size() + Page - 1) / Page;
-        const qint64 fillerPages = (QFileInfo(filler).size() + Page - 1) / Page;
-        QVERIFY(filePages >= 2);
-        QVERIFY(QFile::resize(filler, (fillerPages - room * filePages - filePages / 2) * Page));
+        QVERIFY(fillUpLeavingRoomFor(filler, room, QFileInfo(filesIn(other).first()).size()));
 
         window.shownMessages.clear();
         queue.undo();
