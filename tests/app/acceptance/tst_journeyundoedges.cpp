@@ -524,9 +524,10 @@ private Q_SLOTS:
         QTest::newRow("rename cancelled part-way") << "cancelled rename";
     }
 
-    // Four files renamed or moved, their album artist set and saved, the edit undone, then the
-    // rename or move: every row shows the album artist empty as a change to save, since its
-    // file holds the one saved; closing asks about them, and a save writes what the rows show.
+    // Four files renamed or moved (or renamed until Cancel came, on a share whose rename of the
+    // second file waits), their album artist set and saved, the edit undone, then the rename or
+    // move: every row shows the album artist empty as a change to save, since its file holds
+    // the one saved; closing asks about them, and a save writes what the rows show.
     void undoneEditAcrossFileOperation()
     {
         QFETCH(QString, operation);
