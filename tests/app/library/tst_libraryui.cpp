@@ -179,6 +179,31 @@ bool moveKilled(const QString &source, const QString &target, int libraryId, int
     });
 }
 
+// A record of a move of the files of the library "Main".
+LibraryRelocationRecord recordOfMain(int libraryId, const QString &source, const QString &target,
+                                     const QStringList &folders, const QStringList &files)
+{
+    LibraryRelocationRecord record;
+    record.libraryId = libraryId;
+    record.libraryName = QStringLiteral("Main");
+    record.sourceRoot = source;
+    record.targetRoot = target;
+    record.folders = folders;
+    record.files = files;
+    return record;
+}
+
+// Whether the question about a stopped move says how many files are below each root.
+bool namesCounts(const QString &question, const QString &target, int belowTarget, const QString &source,
+                 int belowSource)
+{
+    return question.contains(QStringLiteral("Files below %1: %2. Files still below %3: %4.")
+                                 .arg(QDir::toNativeSeparators(target))
+                                 .arg(belowTarget)
+                                 .arg(QDir::toNativeSeparators(source))
+                                 .arg(belowSource));
+}
+
 QStringList relocationRecords()
 {
     return QDir(LibraryRelocationRecord::folder()).entryList({QStringLiteral("*.relocation")}, QDir::Files);
@@ -2066,9 +2091,7 @@ private Q_SLOTS:
 
         resumeStoppedRelocations();
         QCOMPARE(m_window->questions.size(), 1);
-        QVERIFY2(m_window->questions.first().contains(
-                     QStringLiteral("Files below %1: 1. Files still below %2: 2.")
-                         .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(source))),
+        QVERIFY2(namesCounts(m_window->questions.first(), target, 1, source, 2),
                  qPrintable(m_window->questions.first()));
         QCOMPARE(bytesBelow(target), expected);
         QVERIFY(!QFileInfo::exists(source));
@@ -2095,16 +2118,7 @@ private Q_SLOTS:
         write(m_root + QStringLiteral("/A/2.bin"), "two");
         write(newRoot + QStringLiteral("/A/2.bin"), "another two");
         write(newRoot + QStringLiteral("/A/3.bin"), "three");
-        {
-            LibraryRelocationRecord record;
-            record.libraryId = library->id;
-            record.libraryName = QStringLiteral("Main");
-            record.sourceRoot = m_root;
-            record.targetRoot = newRoot;
-            record.folders = {"A"};
-            record.files = {"A/1.bin", "A/2.bin", "A/3.bin"};
-            record.write();
-        }
+        recordOfMain(library->id, m_root, newRoot, {"A"}, {"A/1.bin", "A/2.bin", "A/3.bin"}).write();
         m_window->answer = QMessageBox::Yes;
         resumeStoppedRelocations();
         QCOMPARE(m_window->questions.size(), 1);
@@ -2123,9 +2137,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!LibraryRelocationRecord::stoppedRecords().isEmpty());
         resumeStoppedRelocations();
         QCOMPARE(m_window->questions.size(), 2);
-        QVERIFY2(m_window->questions.last().contains(
-                     QStringLiteral("Files below %1: 3. Files still below %2: 1.")
-                         .arg(QDir::toNativeSeparators(newRoot), QDir::toNativeSeparators(m_root))),
+        QVERIFY2(namesCounts(m_window->questions.last(), newRoot, 3, m_root, 1),
                  qPrintable(m_window->questions.last()));
     }
 
@@ -2159,13 +2171,9 @@ private Q_SLOTS:
                 QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.toUtf8()) > 0);
             }
         };
-        LibraryRelocationRecord record;
-        record.libraryId = state == QLatin1String("no library") ? library->id + 1 : library->id;
-        record.libraryName = QStringLiteral("Main");
-        record.sourceRoot = m_root;
-        record.targetRoot = newRoot;
-        record.folders = {"A", "A/B", "Empty"};
-        record.files = files;
+        LibraryRelocationRecord record =
+            recordOfMain(state == QLatin1String("no library") ? library->id + 1 : library->id, m_root,
+                         newRoot, {"A", "A/B", "Empty"}, files);
         if (state == QLatin1String("not begun")) {
             make(m_root, files);
             make(newRoot, {});
@@ -2254,13 +2262,7 @@ private Q_SLOTS:
         QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/A/t.mp3"), {}));
         QVERIFY(!newRootMade || QDir().mkpath(newRoot));
         // Every file still below the old root: a move that had not begun.
-        LibraryRelocationRecord record;
-        record.libraryId = library->id;
-        record.libraryName = QStringLiteral("Main");
-        record.sourceRoot = m_root;
-        record.targetRoot = newRoot;
-        record.folders = {"A"};
-        record.files = {"A/t.mp3"};
+        LibraryRelocationRecord record = recordOfMain(library->id, m_root, newRoot, {"A"}, {"A/t.mp3"});
         if (disks == QLatin1String("none")) {
             QVERIFY(QDir().mkpath(LibraryRelocationRecord::folder()));
             QFile::setPermissions(LibraryRelocationRecord::folder(),
@@ -2305,9 +2307,7 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(newRoot));
         } else if (disks == QLatin1String("none") && newRootMade) {
             QCOMPARE(m_window->questions.size(), 1);
-            QVERIFY2(m_window->questions.first().contains(
-                         QStringLiteral("Files below %1: 0. Files still below %2: 1.")
-                             .arg(QDir::toNativeSeparators(newRoot), QDir::toNativeSeparators(m_root))),
+            QVERIFY2(namesCounts(m_window->questions.first(), newRoot, 0, m_root, 1),
                      qPrintable(m_window->questions.first()));
             QVERIFY(relocationRecords().isEmpty());
         } else {
