@@ -15,8 +15,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "libcore/io/filedescriptor.h"
@@ -447,8 +449,29 @@ int openFolderOfEntryBelow(const QString &top, const QString &path, QByteArray *
         *error = errno;
         return -1;
     }
+    const QByteArray below = QFile::encodeName(path.mid(withTrailingSlash(top).size()));
+    // Most ways hold no link at all: the folder is opened in one call that follows none, and
+    // only a way with a link, the entry's own included, is gone again step by step.
+    {
+        const qsizetype slash = below.lastIndexOf('/');
+        const QByteArray leaf = below.mid(slash + 1);
+        if (!leaf.isEmpty() && leaf != "." && leaf != "..") {
+            open_how how {};
+            how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+            how.resolve = RESOLVE_NO_SYMLINKS;
+            const QByteArray within = slash > 0 ? below.left(slash) : QByteArrayLiteral(".");
+            FileDescriptor holder(int(::syscall(SYS_openat2, folder.get(), within.constData(), &how, sizeof how)));
+            struct stat status { };
+            if (holder.isValid() && ::fstatat(holder.get(), leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+                && !S_ISLNK(status.st_mode)) {
+                *name = leaf;
+                *error = 0;
+                return holder.release();
+            }
+        }
+    }
     QByteArray where = encodedTop.endsWith('/') ? encodedTop.chopped(1) : encodedTop;
-    QList<QByteArray> rest = QFile::encodeName(path.mid(withTrailingSlash(top).size())).split('/');
+    QList<QByteArray> rest = below.split('/');
     const auto isStep = [](const QByteArray &part) { return !part.isEmpty() && part != "."; };
     int links = 0;
     while (!rest.isEmpty()) {
