@@ -494,6 +494,11 @@ private Q_SLOTS:
         QVERIFY2(!details.contains(QLatin1String("first made")), qPrintable(details));
         QCOMPARE(filesIn(source).size(), Room);
         QCOMPARE(filesIn(other).size(), Count - Room);
+        // Every file whole, and no part of the copy that found no room left behind.
+        const qint64 size = QFileInfo(scratch.filePath(QStringLiteral("one/one.ogg"))).size();
+        for (const QString &path : pathsIn({source, other}))
+            QVERIFY2(QFileInfo(path).size() == size, qPrintable(path));
+        QCOMPARE(QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), filesIn(source));
         QCOMPARE(tablePaths(), pathsIn({source, other}));
         QCOMPARE(undoLabel(), moveLabel(Count - Room));
         QCOMPARE(redoLabel(), moveLabel(Room));
