@@ -80,7 +80,8 @@ QSet<AudioFile *> CompoundOperation::referencedAudioFiles() const
 
 bool CompoundOperation::isEmpty() const
 {
-    return std::all_of(m_children.cbegin(), m_children.cend(), [](const Operation *child) { return child->isEmpty(); });
+    return std::all_of(m_children.cbegin(), m_children.cend(),
+                       [](const Operation *child) { return child->isEmpty(); });
 }
 
 namespace {

@@ -198,7 +198,8 @@ bool liesInside(const FileSystemAction &action, const QString &folder)
     if (action.kind != FileSystemAction::CopyAction && action.kind != FileSystemAction::MoveAction)
         return false;
     const QString outer = withoutTrailingSlash(folder);
-    const QString target = withoutTrailingSlash(action.placed.isEmpty() ? action.second.toString() : action.placed);
+    const QString target =
+        withoutTrailingSlash(action.placed.isEmpty() ? action.second.toString() : action.placed);
     return target == outer || target.startsWith(withTrailingSlash(outer));
 }
 
@@ -249,7 +250,8 @@ bool stillToMake(const FileSystemAction &action, quint32 code, bool backwards,
     }
     if (action.kind == FileSystemAction::CopyAction || action.kind == FileSystemAction::MoveAction) {
         const QString source = action.first.toString();
-        const QString placed = action.placed.isEmpty() ? placedPath(source, action.second.toString()) : action.placed;
+        const QString placed =
+            action.placed.isEmpty() ? placedPath(source, action.second.toString()) : action.placed;
         return exists(backwards ? placed : source);
     }
     return true;
@@ -355,8 +357,9 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                     action.moved.reset();
                 } else if (stillToMake(asBefore, e.code, backwards, [&state](const QString &folder) {
                                std::lock_guard lock(state->mutex);
-                               return std::any_of(state->unreached.cbegin(), state->unreached.cend(),
-                                                  [&](qsizetype i) { return liesInside(state->actions.at(i), folder); });
+                               return std::any_of(
+                                   state->unreached.cbegin(), state->unreached.cend(),
+                                   [&](qsizetype i) { return liesInside(state->actions.at(i), folder); });
                            })) {
                     kept = true;
                     action = asBefore;

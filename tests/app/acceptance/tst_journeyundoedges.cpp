@@ -484,7 +484,8 @@ private Q_SLOTS:
 
         // Full, but for room for three files.
         const QString filler = disk + QStringLiteral("/filler");
-        QVERIFY(fillUpLeavingRoomFor(filler, Room, QFileInfo(QDir(other).filePath(filesIn(other).first())).size()));
+        QVERIFY(fillUpLeavingRoomFor(filler, Room,
+                                     QFileInfo(QDir(other).filePath(filesIn(other).first())).size()));
 
         Report report;
         undoOrRedo(true, std::make_shared<std::atomic<int>>(0), 0, &report);
@@ -498,7 +499,8 @@ private Q_SLOTS:
         const qint64 size = QFileInfo(scratch.filePath(QStringLiteral("one/one.ogg"))).size();
         for (const QString &path : pathsIn({source, other}))
             QVERIFY2(QFileInfo(path).size() == size, qPrintable(path));
-        QCOMPARE(QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), filesIn(source));
+        QCOMPARE(QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 filesIn(source));
         QCOMPARE(tablePaths(), pathsIn({source, other}));
         QCOMPARE(undoLabel(), moveLabel(Count - Room));
         QCOMPARE(redoLabel(), moveLabel(Room));

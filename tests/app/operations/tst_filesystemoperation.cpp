@@ -314,7 +314,8 @@ private Q_SLOTS:
                                          << QStringList{} << Codes{} << QStringList{"a/"} << false;
         QTest::newRow("created folder filled since")
             << QStringList{} << QStringList{"mkdir a"} << false << Codes{} << QStringList{"a/x=mine"}
-            << Codes{FsUndoCreateFolderNotEmptyTextId, FsUndoFailedTextId} << QStringList{"a/", "a/x=mine"} << false;
+            << Codes{FsUndoCreateFolderNotEmptyTextId, FsUndoFailedTextId} << QStringList{"a/", "a/x=mine"}
+            << false;
         QTest::newRow("removed file not kept")
             << QStringList{"a=1"} << QStringList{"remove a"} << false << Codes{} << QStringList{}
             << Codes{FsUndoRemoveFileNoBytesTextId, FsUndoFailedTextId} << QStringList{} << false;
@@ -323,7 +324,8 @@ private Q_SLOTS:
             << Codes{FsUndoRemoveFileExistsTextId, FsUndoFailedTextId} << QStringList{"a=new"} << true;
         QTest::newRow("moved file, old path taken since")
             << QStringList{"a=old"} << QStringList{"move a b"} << false << Codes{} << QStringList{"a=new"}
-            << Codes{FsUndoMoveSourceExistsTextId, FsUndoFailedTextId} << QStringList{"a=new", "b=old"} << true;
+            << Codes{FsUndoMoveSourceExistsTextId, FsUndoFailedTextId} << QStringList{"a=new", "b=old"}
+            << true;
         QTest::newRow("moved file, old path a folder since")
             << QStringList{"a=old"} << QStringList{"move a b"} << false << Codes{} << QStringList{"a/"}
             << Codes{FsUndoMoveSourceExistsTextId, FsUndoFailedTextId} << QStringList{"a/", "b=old"} << true;
@@ -349,12 +351,14 @@ private Q_SLOTS:
         QTest::newRow("remove missing file") << QStringList{} << QStringList{"remove a"} << true
                                              << Codes{FsRemoveFileMissingTextId, FsApplyFailedTextId}
                                              << QStringList{} << Codes{} << QStringList{} << false;
-        QTest::newRow("remove a folder as a file") << QStringList{"d/x=1"} << QStringList{"remove d"} << false
-                                                   << Codes{FsRemoveFileIsFolderTextId, FsApplyFailedTextId}
-                                                   << QStringList{} << Codes{} << QStringList{"d/", "d/x=1"} << false;
-        QTest::newRow("remove full folder") << QStringList{"d/x=1"} << QStringList{"rmdir d"} << false
-                                            << Codes{FsRemoveFolderNotEmptyTextId, FsApplyFailedTextId}
-                                            << QStringList{} << Codes{} << QStringList{"d/", "d/x=1"} << false;
+        QTest::newRow("remove a folder as a file")
+            << QStringList{"d/x=1"} << QStringList{"remove d"} << false
+            << Codes{FsRemoveFileIsFolderTextId, FsApplyFailedTextId} << QStringList{} << Codes{}
+            << QStringList{"d/", "d/x=1"} << false;
+        QTest::newRow("remove full folder")
+            << QStringList{"d/x=1"} << QStringList{"rmdir d"} << false
+            << Codes{FsRemoveFolderNotEmptyTextId, FsApplyFailedTextId} << QStringList{} << Codes{}
+            << QStringList{"d/", "d/x=1"} << false;
         QTest::newRow("removed folder made again since")
             << QStringList{"d/"} << QStringList{"rmdir d"} << false << Codes{} << QStringList{"d/"}
             << Codes{FsUndoRemoveFolderExistsTextId, FsUndoFailedTextId} << QStringList{"d/"} << false;
@@ -560,7 +564,8 @@ private Q_SLOTS:
         queue.redo();
         QCOMPARE(table(), (QStringList{"A.mp3", "b.mp3", "c.mp3"}));
         QCOMPARE(queue.redoStack().size(), 1);
-        QCOMPARE(static_cast<MoveFilesOperation *>(queue.redoOperation())->fileSystemOperation()->fileCount(), 1);
+        QCOMPARE(static_cast<MoveFilesOperation *>(queue.redoOperation())->fileSystemOperation()->fileCount(),
+                 1);
 
         occupy(QStringLiteral("a.mp3"));
         const Operation *madeA = queue.undoOperation();
@@ -568,7 +573,8 @@ private Q_SLOTS:
         QCOMPARE(table(), (QStringList{"A.mp3", "b.mp3", "c.mp3"}));
         QCOMPARE(queue.redoStack().size(), 1);
         QVERIFY(queue.undoOperation() != madeA);
-        QCOMPARE(static_cast<MoveFilesOperation *>(queue.undoOperation())->fileSystemOperation()->fileCount(), 1);
+        QCOMPARE(static_cast<MoveFilesOperation *>(queue.undoOperation())->fileSystemOperation()->fileCount(),
+                 1);
         // Every walk that passes failed steps shows why it did nothing for their files.
         queue.redo();
         QCOMPARE(table(), (QStringList{"A.mp3", "b.mp3", "c.mp3"}));
@@ -652,7 +658,8 @@ private Q_SLOTS:
         queue.apply(move);
         QCOMPARE(tablePaths(window), QStringList{moved});
         auto *edit = new ModelUpdateOperation(AudioFileSelection(window.model()));
-        QVERIFY(edit->workingTag(renamed)->setItemValue(TagItemType::AlbumArtist, QStringLiteral("UX1")) >= 0);
+        QVERIFY(edit->workingTag(renamed)->setItemValue(TagItemType::AlbumArtist, QStringLiteral("UX1"))
+                >= 0);
         queue.apply(edit);
         QVERIFY(saveAudioFiles({renamed}, false));
         QCOMPARE(albumArtistOnDisk(moved), QStringLiteral("UX1"));
@@ -742,7 +749,8 @@ private Q_SLOTS:
         auto *rest = qobject_cast<MoveFilesOperation *>(queue.undoOperation());
         QVERIFY(rest);
         QCOMPARE(rest->fileSystemOperation()->fileCount(), Count - room);
-        QCOMPARE(rest->fileSystemOperation()->actions().first().kind, int(FileSystemAction::CreateFolderAction));
+        QCOMPARE(rest->fileSystemOperation()->actions().first().kind,
+                 int(FileSystemAction::CreateFolderAction));
         QCOMPARE(queue.undoStack().size(), 2);
         auto *back = qobject_cast<MoveFilesOperation *>(queue.redoOperation());
         QCOMPARE(back != nullptr, room > 0);
