@@ -27,7 +27,7 @@ enum RollbackJournalTextId : quint32 {
     RollbackFailedTextId =
         599412863u, // "%1 could not be put back ...: %2. Its roll-back journal %3 is kept ..."
     // [display name, the system's reason, journal]
-    RollbackPutBackFailedTextId = 912192764u, // "%1 was not saved and could not be put back as it was: ..."
+    RollbackPutBackFailedTextId = 912192764u, // "%1 was not saved, and could not be put back ... may hold part ..."
     // [display name, one of the reasons below, the journal as it is kept now]
     RollbackSetAsideTextId = 194323225u,
     RollbackOtherFileTextId = 1838427013u,    // "another file has its name now"

@@ -885,10 +885,15 @@ private Q_SLOTS:
         const FileDescriptor fd(::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC));
         QVERIFY(fd.isValid());
         QCOMPARE(RollbackJournal::read(fd.get(), journal).state, RollbackJournalFile::Active);
-        // The next start writes nothing of a file it cannot tell from one changed since.
+        // The next start writes nothing of a file it cannot tell from one changed since: the
+        // journal is set aside and says so.
+        BufferedLogger recovery;
         QCOMPARE(recoverRollbackJournals(), 0);
         QCOMPARE(readWhole(path), original);
         QVERIFY(journalsIn(folder).isEmpty());
+        QCOMPARE(setAsideIn(folder).size(), 1);
+        QCOMPARE(recovery.lastWarning().code, quint32(RollbackSetAsideTextId));
+        QCOMPARE(recovery.lastWarning().arguments.value(1).toString(), textForId(RollbackFileChangedTextId));
     }
 
     // A file that a folder walk found is saved the way the walk reached it, never through
