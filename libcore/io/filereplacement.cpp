@@ -1052,7 +1052,7 @@ void ReplacementBatch::add(Pending pending)
 
 void ReplacementBatch::addInPlaceWrites(int fd, const QString &fileName, const FileState &opened,
                                         QList<InPlaceWrite> writes, qint64 size, const QString &displayName,
-                                        const ReplaceableFile *place)
+                                        const ReplaceableFile *place, const QString &walkTop)
 {
     makeRoomForFile();
     Pending pending;
@@ -1067,6 +1067,7 @@ void ReplacementBatch::addInPlaceWrites(int fd, const QString &fileName, const F
     pending.state = opened;
     pending.writes = std::move(writes);
     pending.newSize = size;
+    pending.walkTop = walkTop;
     add(std::move(pending));
 }
 
@@ -1184,7 +1185,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
             && ::fallocate(entry.fd, FALLOC_FL_KEEP_SIZE, oldSize, entry.newSize - oldSize) != 0
             && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
             fail(file, errno);
-        journal.addTarget(entry.fd, entry.path, entry.displayName);
+        journal.addTarget(entry.fd, entry.path, entry.displayName, entry.walkTop);
         if (file.error != 0)
             continue;
         QList<InPlaceWrite> kept = entry.writes;
@@ -1304,7 +1305,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
             journal.sync();
             journal.abandon();
         } else {
-            journal.end();
+            journal.end(true);
         }
     } catch (const Exception &e) {
         // Said for the file the journal names; each other one is named with the same reason.
@@ -1319,7 +1320,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
             named = named || same;
             const QVariantList arguments{file.entry->displayName, e.arguments.value(1), e.arguments.value(2)};
             m_failures.append(
-                {file.entry->path, same ? e : Exception(RollbackJournalNotEndedTextId, arguments)});
+                {file.entry->path, same ? e : Exception(RollbackJournalNotEndedWrittenTextId, arguments)});
         }
     }
     // Saved for good only now: a stop before the journal's end puts every file back.

@@ -242,9 +242,10 @@ public:
     // flushed once, then writes and flushes them. `opened`: the file as it was opened, which
     // its place must still hold then. `place`: where a file that may be replaced stands (see
     // canReplaceFile), looked at again once it is written, as any file written in place.
+    // `walkTop`: the top folder of the walk that found the file, if any, for its journal.
     void addInPlaceWrites(int fd, const QString &fileName, const FileState &opened,
                           QList<InPlaceWrite> writes, qint64 size, const QString &displayName,
-                          const ReplaceableFile *place = nullptr);
+                          const ReplaceableFile *place = nullptr, const QString &walkTop = {});
     // Flushes the new files to disk and renames each over its old file. Answers the paths of
     // those that failed (as pathOf gives them), each with its error; their old files stay, and
     // their new ones are removed. A file whose place changed fails with
@@ -278,6 +279,8 @@ private:
         // For a new file: the old file's opening, which holds the save's lock on it (see
         // SaveLock) until its place is settled.
         int oldFd = -1;
+        // A write in place: the top folder of the walk that found the file, if any.
+        QString walkTop{};
     };
     // A folder's part of the checks before a replacement.
     struct FolderCheck {

@@ -1796,23 +1796,29 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
     }
 
     // A save whose flush of the file fails (a disk that answers EIO) saved nothing: the tool
-    // says why and exits 1, and the roll-back journal stays; the next run, the disk well again,
-    // puts the file back. So for a folder's save whose put-back fails the same way, and for a
-    // file grown in place (it has a second name) whose put-back cannot cut it back.
+    // says why and exits 1 with the file as it was, put back at once. Where the put-back fails
+    // the same way, the roll-back journal stays and the failure says so; the next run, the disk
+    // well again, puts the file back. So for a folder's save, and for a file grown in place (it
+    // has a second name) whose put-back cannot cut it back.
     void failedFlushKeepsTheJournal_data()
     {
         QTest::addColumn<bool>("folder");
         QTest::addColumn<bool>("grows");
+        QTest::addColumn<bool>("everyFlush"); // every flush of the file fails, else its first only
         QTest::addColumn<QString>("said");
-        QTest::newRow("write, its last flush fails") << false << false << "Cannot flush";
-        QTest::newRow("a folder's save, its flush and put-back fail") << true << false << "could not be put back";
+        QTest::newRow("write, its last flush fails") << false << false << false << "Cannot flush";
+        QTest::newRow("write, its last flush and put-back fail")
+            << false << false << true << "could not be put back";
+        QTest::newRow("a folder's save, its flush and put-back fail")
+            << true << false << true << "could not be put back";
         QTest::newRow("write grown in place, its first flush and its cut back fail")
-            << false << true << "Cannot resize";
+            << false << true << false << "Cannot resize";
     }
     void failedFlushKeepsTheJournal()
     {
         QFETCH(bool, folder);
         QFETCH(bool, grows);
+        QFETCH(bool, everyFlush);
         QFETCH(QString, said);
         TestShare share;
         if (!share.mount())
@@ -1839,7 +1845,8 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
             share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"), 1);
             share.fail(QStringLiteral("EIO"), QStringLiteral("truncate"), QStringLiteral("/album/song.mp3"), 0, 1);
         } else {
-            share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"));
+            share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"),
+                       everyFlush ? 0 : 1);
         }
         const Run saved = folder
             ? tagtool({"edit", share.path(QStringLiteral("album")), "--set", title, "--save"})
@@ -1848,6 +1855,16 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         QVERIFY2((saved.out + saved.err).contains(said.toUtf8()), (saved.out + saved.err).constData());
         QVERIFY2((saved.out + saved.err).contains("Input/output error"), (saved.out + saved.err).constData());
         const QDir journals(state.filePath(QStringLiteral("melotaxonic/journal")));
+        if (!everyFlush && !grows) {
+            // Put back at once: as it was, as the exit status says, with nothing left to do.
+            QCOMPARE(contents(path), before);
+            QVERIFY(journals.entryList({QStringLiteral("*.journal")}, QDir::Files).isEmpty());
+            share.clearFaults();
+            const Run read = tagtool({"read", path});
+            QCOMPARE(read.exitCode, 0);
+            QVERIFY2(read.err.isEmpty(), read.err.constData());
+            return;
+        }
         QCOMPARE(journals.entryList({QStringLiteral("*.journal")}, QDir::Files).size(), 1);
 
         share.clearFaults();
