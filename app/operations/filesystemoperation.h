@@ -7,12 +7,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "libcore/io/fileinfo.h"
 
 #include "app/operations/operation.h"
 
+class BufferedLogger;
 class LinearProgressObject;
 class ProgressObject;
 
@@ -80,6 +82,7 @@ enum FileSystemOperationTextId : quint32 {
     FsWorkingTextId = 2586713378u,      // the progress dialog's status: [native path of the step's file]
     FsCanceledTextId = 681640661u,      // a walk cancelled between two steps
     FsLeftRunningTextId = 3166012845u,  // [path]: a step cancelled while it waits for the disk
+    FsLeftMadeTextId = 3379150826u,     // [path]: such a step made after all and not taken back
     FsUndoCanceledTextId = 1883903236u, // an undo cancelled between two steps
     FsRedoCanceledTextId = 671517942u,  // a redo cancelled between two steps
 };
@@ -198,7 +201,8 @@ private:
     // steps given the progress for the status and a counter whose cancel they heed; otherwise
     // here, given neither. True when the worker was left running, stuck in a call after a cancel.
     bool runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count,
-                  const std::function<void()> &leftEnded, const std::function<QStringList()> &leftPaths);
+                  const std::function<void(const std::shared_ptr<BufferedLogger> &late)> &leftEnded,
+                  const std::function<QStringList()> &leftPaths);
 
     std::function<void()> m_beforeWalk;
     std::function<void()> m_afterWalk;

@@ -16,7 +16,7 @@
 
 #include "libcore/platform/platformidentity.h"
 #include "libcore/platform/platformservices.h"
-#include "libcore/log/logger.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/progress/combinedprogressobject.h"
 #include "libcore/progress/leftwork.h"
 #include "libcore/progress/linearprogressobject.h"
@@ -255,10 +255,11 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
     return finished;
 }
 
-WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *, LinearProgressObject *)> &work,
-                                     int steps, const QString &statusText, QWidget *parent,
-                                     const std::function<void()> &whenLeftEnds,
-                                     const std::function<QStringList()> &leftPaths)
+WorkOutcome
+runOwnedWorkWithProgress(const std::function<void(ProgressObject *, LinearProgressObject *)> &work, int steps,
+                         const QString &statusText, QWidget *parent,
+                         const std::function<void(const std::shared_ptr<BufferedLogger> &)> &whenLeftEnds,
+                         const std::function<QStringList()> &leftPaths)
 {
     auto *thread = new WorkThread(work, steps);
     if (!statusText.isEmpty())
@@ -270,12 +271,13 @@ WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *, 
     const bool canceled = thread->progressObject()->isCanceled();
     if (!thread->waitUnlessStuck({}, canceled)) {
         const auto told = std::make_shared<bool>(false);
-        const auto ended = [whenLeftEnds, told] {
-            const Logger::LateScope late;
+        const std::shared_ptr<BufferedLogger> log =
+            LeftWork::leave(thread, leftPaths ? leftPaths() : QStringList());
+        const auto ended = [whenLeftEnds, told, log] {
+            const Logger::LateScope late(log.get());
             if (!std::exchange(*told, true) && whenLeftEnds)
-                whenLeftEnds();
+                whenLeftEnds(log);
         };
-        LeftWork::leave(thread, leftPaths ? leftPaths() : QStringList());
         QObject::connect(thread, &QThread::finished, QCoreApplication::instance(), ended);
         thread->cancelAndDeleteLater();
         // Ended before the connection was made: nothing would tell of it. Told later all the

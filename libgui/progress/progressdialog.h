@@ -7,10 +7,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "libcore/progress/progressobject.h"
 #include "libgui/dialogs/commondialog.h"
 
+class BufferedLogger;
 class LinearProgressObject;
 class ProgressThread;
 
@@ -101,11 +103,12 @@ enum class WorkOutcome {
 // worker keeps its copy of the function until it ends), so it is then left to end by itself
 // and deletes itself (see LeftWork: `leftPaths`, asked then, names the files it may still
 // change); `whenLeftEnds` is called in this thread once it has, always from the event loop,
-// and what it logs is late.
-WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *status, LinearProgressObject *counter)> &work,
-                                     int steps, const QString &statusText, QWidget *parent,
-                                     const std::function<void()> &whenLeftEnds = {},
-                                     const std::function<QStringList()> &leftPaths = {});
+// with the work's own log (what it logged once left), into which what the call logs goes too.
+WorkOutcome runOwnedWorkWithProgress(
+    const std::function<void(ProgressObject *status, LinearProgressObject *counter)> &work, int steps,
+    const QString &statusText, QWidget *parent,
+    const std::function<void(const std::shared_ptr<BufferedLogger> &late)> &whenLeftEnds = {},
+    const std::function<QStringList()> &leftPaths = {});
 
 // A finished thread is waited for and left to its owner; a canceled one is detached and
 // deleted once it ends; any other is left alone.
