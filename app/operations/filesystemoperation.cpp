@@ -195,8 +195,8 @@ void leaveOut(FileSystemAction &action, qsizetype index, bool keepUnreached, QLi
 } // namespace
 
 // A walk's actions as its worker makes them: its own copy, each action taken out and put back
-// under the lock, so that the window can stop waiting for a worker stuck in a call (a share
-// that does not answer) and keep what it made up to there.
+// under the lock, so that the window can stop waiting for a worker that waits for the disk (a
+// share that does not answer, or answers each call late) and keep what it made up to there.
 struct FileSystemOperation::WalkState {
     std::mutex mutex;
     QList<FileSystemAction> actions;

@@ -114,7 +114,7 @@ struct FileSystemAction {
     std::optional<FileState> moved;
 };
 
-// What became of the step that a walk left running (stuck in a call), once its worker ended:
+// What became of the step that a walk left running (waiting for the disk), once its worker ended:
 // `made` when the call went through after all, `takenBack` when it was then taken back (the
 // action as the taking back left it).
 struct LeftStep {
@@ -151,9 +151,10 @@ public:
     // Whether the user cancelled the last apply, undo or redo. The steps a cancelled apply
     // had not made became inert: the disk keeps what was made, and nothing runs them later.
     bool wasCanceled() const { return m_canceled; }
-    // Whether the last walk was cancelled while a step waited for a call that may never return:
-    // the step was left to end by itself, and counts as not made (made all the same once the
-    // call returns, it is taken back). The walk companions may not have ended either.
+    // Whether the last walk was cancelled while a step waited for the disk (a call that may never
+    // return, or one slow call after another): the step was left to end by itself, and counts as
+    // not made (made all the same once the call returns, it is taken back). The walk companions
+    // may not have ended either.
     bool wasLeftRunning() const { return m_left; }
     // The actions (by index, in list order) that a cancelled undo or redo did not reach: they
     // are as before the walk, to be taken out into an operation of their own.
@@ -199,7 +200,8 @@ private:
     bool confirm(quint32 fallbackTextId, quint32 questionTextId) const;
     // Runs the count steps of a walk: with a window, on a worker under a progress dialog, the
     // steps given the progress for the status and a counter whose cancel they heed; otherwise
-    // here, given neither. True when the worker was left running, stuck in a call after a cancel.
+    // here, given neither. True when the worker was left running, still waiting for the disk a
+    // moment after a cancel.
     bool runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count,
                   const std::function<void(const std::shared_ptr<BufferedLogger> &late)> &leftEnded,
                   const std::function<QStringList()> &leftPaths);

@@ -1,6 +1,7 @@
 #include "libgui/progress/progressdialog.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -29,6 +30,8 @@
 namespace {
 
 ProgressDialog::ShowDelay showDelay = nullptr;
+// How long the window waits for owned work to end after a Cancel before it leaves it running.
+constexpr int CanceledWorkWaitMsecs = 1000;
 std::function<void()> quitRequest;
 // The dialogs of the runProgressDialog calls under way, the innermost last.
 QList<QPointer<ProgressDialog>> runningDialogs;
@@ -266,10 +269,15 @@ runOwnedWorkWithProgress(const std::function<void(ProgressObject *, LinearProgre
         thread->progressObject()->setStatusText(statusText);
     thread->start(QThread::InheritPriority);
     runProgressDialog(thread->progressObject(), true, parent);
-    // A cancel takes effect after the step under way, unless that step waits for a call that
-    // may never return.
+    // A cancel takes effect after the step under way. The work owns all it touches, so the
+    // window does not wait for it past a moment, whatever keeps it: one call that may never
+    // return, or slow calls one after another (a share that answers each late), which a judgement
+    // by the worker's processor time would take for work going on.
     const bool canceled = thread->progressObject()->isCanceled();
-    if (!thread->waitUnlessStuck({}, canceled)) {
+    const bool ended = !canceled || thread->wait(QDeadlineTimer(CanceledWorkWaitMsecs));
+    if (ended)
+        thread->waitForRun(); // what it wrote is read next
+    if (!ended) {
         const auto told = std::make_shared<bool>(false);
         const std::shared_ptr<BufferedLogger> log =
             LeftWork::leave(thread, leftPaths ? leftPaths() : QStringList());

@@ -104,8 +104,9 @@ void cancelWhenShown()
     });
 }
 
-// What keeps cancelled work from ending: nothing, or one call that does not return.
-enum Keeps { HeedsTheCancel, StuckInACall };
+// What keeps cancelled work from ending: nothing, one call that does not return, or one slow
+// call after another.
+enum Keeps { HeedsTheCancel, StuckInACall, SlowCalls };
 
 } // namespace
 
@@ -234,14 +235,16 @@ private Q_SLOTS:
         QVERIFY(ticksAfterSteps >= 5);
     }
 
-    // Owned work cancelled while a call does not return (it waits without using the processor)
-    // is left to end by itself; told once it has, with its own log: what it logged once left,
-    // which an operation's logger made meanwhile never sees. Work that heeds the cancel is
-    // waited for.
+    // Owned work cancelled while a call does not return (it waits without using the processor),
+    // or while it makes one slow call after another (the processor in use between them), is
+    // left to end by itself within about a second; told once it has, with its own log: what it
+    // logged once left, which an operation's logger made meanwhile never sees. Work that heeds
+    // the cancel is waited for.
     void ownedWorkLeftWhenStuck_data()
     {
         QTest::addColumn<int>("keeps");
         QTest::newRow("stuck in a call") << int(StuckInACall);
+        QTest::newRow("slow calls one after another") << int(SlowCalls);
         QTest::newRow("heeds the cancel") << int(HeedsTheCancel);
     }
 
@@ -264,6 +267,15 @@ private Q_SLOTS:
                 // Let go after a while should the caller wait for it, so that the test fails.
                 if (keeps == StuckInACall) {
                     gate->tryAcquire(1, 60000);
+                } else if (keeps == SlowCalls) {
+                    QElapsedTimer running;
+                    running.start();
+                    while (!gate->tryAcquire(1, 150) && !running.hasExpired(60000)) {
+                        QElapsedTimer busy;
+                        busy.start();
+                        while (!busy.hasExpired(30)) {
+                        }
+                    }
                 }
                 Logger::error(LateCode);
                 *returned = true;

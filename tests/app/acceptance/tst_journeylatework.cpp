@@ -552,6 +552,102 @@ private Q_SLOTS:
         unload(album + other);
     }
 
+    // A rename on a share that answers each call late, cancelled while it changes the files:
+    // the progress closes at once, the report comes within about a second, as a move's does, and
+    // the window answers throughout, whichever call the rename waits for. Once the work left
+    // behind has ended, the table lists what the disk holds.
+    void renameCanceledOnSlowShare_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("2.5 s a call") << 2500;
+        QTest::newRow("0.6 s a call") << 600;
+    }
+
+    void renameCanceledOnSlowShare()
+    {
+        QFETCH(int, delayMs);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 6;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        selectRows(filesIn(album));
+        const auto restoreDelay = showProgressAtOnce();
+        QStringList reports;
+        qint64 closedAfter = -1;
+        QElapsedTimer escape;
+        std::optional<LoopProbe> afterCancel;
+        bool ran = false;
+        onNextModal(
+            [&](QWidget *modal) {
+                auto *dialog = qobject_cast<RenameDialog *>(modal);
+                if (!dialog || !dialog->isVisible())
+                    return false;
+                NamingPattern pattern;
+                pattern.isSimple = false;
+                pattern.levels = {{QStringLiteral("Slow %_counter%")}};
+                dialog->patternEditor()->setPattern(pattern);
+                QPushButton *ok = journeyOkButton(dialog);
+                if (!ok || !QTest::qWaitFor([&] { return ok->isEnabled(); }, 60000))
+                    return true;
+                // The run is caught at its first rename; from then on every call answers late.
+                share.stall(QStringLiteral("rename"), QStringLiteral("/Album/00.mp3"), 120);
+                onNextModal(
+                    [&](QWidget *modal) {
+                        auto *progress = qobject_cast<ProgressDialog *>(modal);
+                        if (!progress || !progress->isVisible() || !share.waitForStall(0))
+                            return false;
+                        share.setDelay(delayMs);
+                        // Well into the calls of the files after it.
+                        QTest::qWait(3 * delayMs);
+                        escape.start();
+                        afterCancel.emplace();
+                        QTest::keyClick(progress, Qt::Key_Escape);
+                        (void)QTest::qWaitFor([progress] { return !progress->isVisible(); }, 100000);
+                        closedAfter = escape.elapsed();
+                        return true;
+                    },
+                    60000);
+                acceptNextLogDialog(&reports);
+                QTest::mouseClick(ok, Qt::LeftButton);
+                ran = true;
+                if (dialog->isVisible())
+                    dialog->reject();
+                return true;
+            },
+            60000);
+        ToolsActions::renameAction()->trigger();
+        // The rename's report is read and closed by now.
+        const qint64 reportedAfter = escape.isValid() ? escape.elapsed() : -1;
+        QVERIFY(ran);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(afterCancel);
+        QVERIFY2(closedAfter >= 0 && closedAfter < AnswerMs, qPrintable(QString::number(closedAfter)));
+        QVERIFY2(reportedAfter >= 0 && reportedAfter < 2 * AnswerMs,
+                 qPrintable(QString::number(reportedAfter)));
+        QVERIFY2(afterCancel->longest() < 2 * AnswerMs, qPrintable(QString::number(afterCancel->longest())));
+        QVERIFY2(reports.first().contains(QStringLiteral("The renaming was cancelled")),
+                 qPrintable(reports.first()));
+        // The window takes input while the work left behind still calls the share.
+        selectRows(filesIn(share.path()));
+        QVERIFY2(afterCancel->longest() < 2 * AnswerMs, qPrintable(QString::number(afterCancel->longest())));
+
+        share.setDelay(0);
+        QVERIFY(leftWorkEnded());
+        QStringList listed;
+        for (const AudioFile *file : filesIn(album))
+            listed.append(file->filePath());
+        QStringList onDisk;
+        for (const QString &name : QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files))
+            onDisk.append(album + QLatin1Char('/') + name);
+        listed.sort();
+        onDisk.sort();
+        QCOMPARE(listed, onDisk);
+        QCOMPARE(listed.size(), Count);
+        unload(filesIn(album));
+    }
+
     // A rename cancelled while one file's rename stalls, the rename then going through and its
     // taking back failing: the disk is not as the report said, and the window says so once,
     // late, beside the window, naming the file.
