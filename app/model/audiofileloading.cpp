@@ -552,12 +552,12 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
                                 {kept.size(), joinedWithin(names, LogMessage::MaxArgumentLength)});
             }
         }
-        // Last, as the headline of what it did: the files it wrote, each named, and whether it
-        // logged errors (the files it could not save are named in them).
+        // Last, as the headline of what it did: the files it wrote, each named where it wrote
+        // them, and whether it logged errors (the files it could not save are named in them).
         const QList<AudioFile *> saved = guarded ? guarded->savedAudioFiles : QList<AudioFile *>();
         QStringList names;
-        for (const AudioFile *file : saved)
-            names.append(native(file->filePath()));
+        for (AudioFile *file : saved)
+            names.append(native(places->value(file, {file->filePath(), std::nullopt}).first));
         const QString named = joinedWithin(names, LogMessage::MaxArgumentLength);
         const bool failed = log->lastError().level != LogLevel::NoLevel;
         if (failed && saved.isEmpty())

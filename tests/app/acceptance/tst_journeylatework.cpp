@@ -17,12 +17,14 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -245,6 +247,43 @@ class TestJourneyLateWork : public QObject
         if (closedAfter < 0 || closedAfter >= AnswerMs || probe.longest() >= 2 * AnswerMs)
             return QStringLiteral("<answered after %1 ms, closed after %2 ms>").arg(probe.longest()).arg(closedAfter);
         return reports.first();
+    }
+
+    // Renames the selected files by the pattern through the Rename dialog, as a user does: once OK
+    // can be clicked, `beforeOk` gets the dialog (to set up what the run meets), then OK is
+    // clicked and the run's report goes to `reports`. True when OK was clicked.
+    bool renameThroughDialog(const QString &patternText, const std::function<void(RenameDialog *)> &beforeOk,
+                             QStringList *reports)
+    {
+        // Shared: the poll may outlive this call, which ends it.
+        const auto ran = std::make_shared<bool>(false);
+        const auto waiting = std::make_shared<bool>(true);
+        onNextModal(
+            [ran, waiting, patternText, beforeOk, reports](QWidget *modal) {
+                if (!*waiting)
+                    return true;
+                auto *dialog = qobject_cast<RenameDialog *>(modal);
+                if (!dialog || !dialog->isVisible())
+                    return false;
+                NamingPattern pattern;
+                pattern.isSimple = false;
+                pattern.levels = {{patternText}};
+                dialog->patternEditor()->setPattern(pattern);
+                QPushButton *ok = journeyOkButton(dialog);
+                if (!ok || !QTest::qWaitFor([ok] { return ok->isEnabled(); }, 60000))
+                    return true;
+                beforeOk(dialog);
+                acceptNextLogDialog(reports);
+                QTest::mouseClick(ok, Qt::LeftButton);
+                *ran = true;
+                if (dialog->isVisible())
+                    dialog->reject();
+                return true;
+            },
+            60000);
+        ToolsActions::renameAction()->trigger();
+        *waiting = false;
+        return *ran;
     }
 
     // The boxes that open beside the window without blocking it (what late work did), each read
@@ -578,23 +617,18 @@ private Q_SLOTS:
         qint64 closedAfter = -1;
         QElapsedTimer escape;
         std::optional<LoopProbe> afterCancel;
-        bool ran = false;
-        onNextModal(
-            [&](QWidget *modal) {
-                auto *dialog = qobject_cast<RenameDialog *>(modal);
-                if (!dialog || !dialog->isVisible())
-                    return false;
-                NamingPattern pattern;
-                pattern.isSimple = false;
-                pattern.levels = {{QStringLiteral("Slow %_counter%")}};
-                dialog->patternEditor()->setPattern(pattern);
-                QPushButton *ok = journeyOkButton(dialog);
-                if (!ok || !QTest::qWaitFor([&] { return ok->isEnabled(); }, 60000))
-                    return true;
+        // The poll below ends with this function.
+        const auto waiting = std::make_shared<bool>(true);
+        const auto ended = qScopeGuard([waiting] { *waiting = false; });
+        const bool ran = renameThroughDialog(
+            QStringLiteral("Slow %_counter%"),
+            [&](RenameDialog *) {
                 // The run is caught at its first rename; from then on every call answers late.
                 share.stall(QStringLiteral("rename"), QStringLiteral("/Album/00.mp3"), 120);
                 onNextModal(
-                    [&](QWidget *modal) {
+                    [&, waiting](QWidget *modal) {
+                        if (!*waiting)
+                            return true;
                         auto *progress = qobject_cast<ProgressDialog *>(modal);
                         if (!progress || !progress->isVisible() || !share.waitForStall(0))
                             return false;
@@ -609,15 +643,8 @@ private Q_SLOTS:
                         return true;
                     },
                     60000);
-                acceptNextLogDialog(&reports);
-                QTest::mouseClick(ok, Qt::LeftButton);
-                ran = true;
-                if (dialog->isVisible())
-                    dialog->reject();
-                return true;
             },
-            60000);
-        ToolsActions::renameAction()->trigger();
+            &reports);
         // The rename's report is read and closed by now.
         const qint64 reportedAfter = escape.isValid() ? escape.elapsed() : -1;
         QVERIFY(ran);
@@ -661,21 +688,11 @@ private Q_SLOTS:
         selectRows(filesIn(album));
         const auto restoreDelay = showProgressAtOnce();
         QStringList reports;
-        bool ran = false;
-        onNextModal(
-            [&](QWidget *modal) {
-                auto *dialog = qobject_cast<RenameDialog *>(modal);
-                if (!dialog || !dialog->isVisible())
-                    return false;
-                NamingPattern pattern;
-                pattern.isSimple = false;
-                pattern.levels = {{QStringLiteral("Renamed %trackNumber%")}};
-                dialog->patternEditor()->setPattern(pattern);
-                QPushButton *ok = journeyOkButton(dialog);
-                if (!ok || !QTest::qWaitFor([&] { return ok->isEnabled(); }, 60000))
-                    return true;
-                // The held file's rename goes through once its stall ends; the one taking it back
-                // (the same two names) fails.
+        const bool ran = renameThroughDialog(
+            QStringLiteral("Renamed %trackNumber%"),
+            [&](RenameDialog *dialog) {
+                // The held file's rename goes through once its stall ends; the one taking it back (the
+                // same two names) fails.
                 for (auto it = dialog->targets().cbegin(); it != dialog->targets().cend(); ++it) {
                     if (it.key()->filePath().endsWith(u'/' + HeldName))
                         share.fail(QStringLiteral("EIO"), QStringLiteral("rename"),
@@ -683,15 +700,8 @@ private Q_SLOTS:
                 }
                 share.stall(QStringLiteral("rename"), QStringLiteral("/Album/") + HeldName, 120);
                 cancelWhenStalled(share);
-                acceptNextLogDialog(&reports);
-                QTest::mouseClick(ok, Qt::LeftButton);
-                ran = true;
-                if (dialog->isVisible())
-                    dialog->reject();
-                return true;
             },
-            60000);
-        ToolsActions::renameAction()->trigger();
+            &reports);
         QVERIFY(ran);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
         QVERIFY(LeftWork::running());
