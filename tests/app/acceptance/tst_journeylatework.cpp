@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -654,8 +655,11 @@ private Q_SLOTS:
         QVERIFY2(reportedAfter >= 0 && reportedAfter < 2 * AnswerMs,
                  qPrintable(QString::number(reportedAfter)));
         QVERIFY2(afterCancel->longest() < 2 * AnswerMs, qPrintable(QString::number(afterCancel->longest())));
-        QVERIFY2(reports.first().contains(QStringLiteral("The renaming was cancelled")),
-                 qPrintable(reports.first()));
+        // It says what it did, as a save's or a move's Cancel does.
+        const QRegularExpressionMatch told =
+            QRegularExpression(QStringLiteral("The renaming was cancelled: (\\d+) of the files got their new names"))
+                .match(reports.first());
+        QVERIFY2(told.hasMatch(), qPrintable(reports.first()));
         // The window takes input while the work left behind still calls the share.
         selectRows(filesIn(share.path()));
         QVERIFY2(afterCancel->longest() < 2 * AnswerMs, qPrintable(QString::number(afterCancel->longest())));
@@ -672,6 +676,9 @@ private Q_SLOTS:
         onDisk.sort();
         QCOMPARE(listed, onDisk);
         QCOMPARE(listed.size(), Count);
+        // What the report counted is what the disk holds: a step left waiting and made after all
+        // was taken back.
+        QCOMPARE(onDisk.filter(QStringLiteral("/Slow ")).size(), told.captured(1).toInt());
         unload(filesIn(album));
     }
 
