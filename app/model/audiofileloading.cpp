@@ -439,7 +439,8 @@ QHash<AudioFile *, int> &savesLeftRunning()
 // change, still marked, and is named: the file holds what the late save wrote, against which
 // the next save of it is checked. A file whose row changed on disk since (moved by a rename)
 // takes nothing: what the row knows is newer. What it and the window's taking of its results
-// log is late.
+// log is late: it goes to its own log, which is shown once it ended, naming the files it wrote
+// then, and never into the report of a save made meanwhile.
 void leaveSaveRunning(AudioFileWriterThread *writer)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
@@ -459,7 +460,7 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
     QStringList paths;
     for (AudioFile *file : inHand)
         paths.append(file->filePath());
-    LeftWork::leave(writer, paths);
+    const std::shared_ptr<BufferedLogger> log = LeftWork::leave(writer, paths);
     // Where each file is and what its row knows of the disk: what the late save may overwrite.
     auto places = std::make_shared<QHash<AudioFile *, std::pair<QString, std::optional<FileState>>>>();
     for (AudioFile *file : files)
@@ -474,8 +475,8 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
         }
     }
     const QPointer<AudioFileWriterThread> guarded(writer);
-    const auto ended = [guarded, files, taken, tags, takenByFile, places] {
-        const Logger::LateScope late;
+    const auto ended = [guarded, files, taken, tags, takenByFile, places, log] {
+        const Logger::LateScope late(log.get());
         for (AudioFile *file : taken) {
             const auto it = savesLeftRunning().find(file);
             if (it != savesLeftRunning().end() && --*it <= 0)
@@ -543,8 +544,6 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
             changedOnDisk.removeIf(
                 [&moved](QMap<AudioFile *, AudioFile *>::iterator it) { return moved.contains(it.key()); });
             takeTagsOnDisk(window, changedOnDisk);
-            Logger::logToAll(LogMessage(countTextId(saved.size(), SavedLateOneTextId, SavedLateTextId),
-                                        LogLevel::Info, {saved.size()}));
             if (!kept.isEmpty()) {
                 QStringList names;
                 for (const AudioFile *file : std::as_const(kept))
@@ -553,8 +552,27 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
                                 {kept.size(), joinedWithin(names, LogMessage::MaxArgumentLength)});
             }
         }
+        // Last, as the headline of what it did: the files it wrote, each named where it wrote
+        // them, and whether it logged errors (the files it could not save are named in them).
+        const QList<AudioFile *> saved = guarded ? guarded->savedAudioFiles : QList<AudioFile *>();
+        QStringList names;
+        for (AudioFile *file : saved)
+            names.append(native(places->value(file, {file->filePath(), std::nullopt}).first));
+        const QString named = joinedWithin(names, LogMessage::MaxArgumentLength);
+        const bool failed = log->lastError().level != LogLevel::NoLevel;
+        if (failed && saved.isEmpty())
+            Logger::warning(LateSaveFailedNoneSavedTextId);
+        else if (failed)
+            Logger::warning(countTextId(saved.size(), LateSaveFailedOneTextId, LateSaveFailedTextId),
+                            {saved.size(), named});
+        else if (!saved.isEmpty())
+            Logger::info(countTextId(saved.size(), SavedLateOneTextId, SavedLateTextId),
+                         {saved.size(), named});
         if (model)
             model->modelData()->releaseHeldAudioFiles(files);
+        // Said once, whatever runs now: the files it wrote or could not write are news.
+        if (window && (failed || !saved.isEmpty()))
+            window->showLateMessages(*log);
     };
     // Exactly one of them comes, in this thread, before the writer deletes itself.
     QObject::connect(writer, &ProgressThread::completed, writer, ended);

@@ -19,8 +19,8 @@
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/wholefile.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
-#include "libcore/log/logger.h"
 #include "libcore/platform/platformservices.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libcore/progress/progressthread.h"
@@ -260,8 +260,8 @@ bool stillToMake(const FileSystemAction &action, quint32 code, bool backwards,
 } // namespace
 
 // A walk's actions as its worker makes them: its own copy, each action taken out and put back
-// under the lock, so that the window can stop waiting for a worker stuck in a call (a share
-// that does not answer) and keep what it made up to there.
+// under the lock, so that the window can stop waiting for a worker that waits for the disk (a
+// share that does not answer, or answers each call late) and keep what it made up to there.
 struct FileSystemOperation::WalkState {
     std::mutex mutex;
     QList<FileSystemAction> actions;
@@ -415,8 +415,9 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
         if (after)
             after();
     };
-    // Told once a walk left running has ended, from the event loop.
-    const std::function<void()> leftEnded = [state, told = m_leftWalkEnded] {
+    // Told once a walk left running has ended, from the event loop. A step made after all that
+    // could not be taken back left the disk otherwise than the report said: that is told.
+    const auto leftEnded = [state, told = m_leftWalkEnded](const std::shared_ptr<BufferedLogger> &log) {
         LeftStep late;
         {
             std::lock_guard lock(state->mutex);
@@ -424,6 +425,11 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
         }
         if (told)
             told(late);
+        if (late.made && !late.takenBack) {
+            Logger::warning(FsLeftMadeTextId, {native(late.action.first.toString())});
+            if (IAppMainWindow *window = IAppMainWindow::instance(); window && log)
+                window->showLateMessages(*log);
+        }
     };
     // The file the step left running may still change, and the one a copy or move may still
     // make.
@@ -520,9 +526,10 @@ Operation *FileSystemOperation::takeUnreached()
     return part;
 }
 
-bool FileSystemOperation::runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps,
-                                   int count, const std::function<void()> &leftEnded,
-                                   const std::function<QStringList()> &leftPaths)
+bool FileSystemOperation::runSteps(
+    const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count,
+    const std::function<void(const std::shared_ptr<BufferedLogger> &)> &leftEnded,
+    const std::function<QStringList()> &leftPaths)
 {
     // Files can take long to copy or move between disks: with a window the steps run beside it,
     // under a progress dialog that can cancel between two steps, and the window keeps answering.
