@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/uio.h>
@@ -43,6 +42,7 @@
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/log/logmessage.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/text/joinedlist.h"
 #include "libcore/text/texttable.h"
 
@@ -295,22 +295,25 @@ QSet<FileIdentity> readMountedFiles(quint64 device)
 std::atomic<int> heldDescriptors{0};
 std::atomic<int> liveBatches{0};
 
-// How many descriptors the process may open; -1 without a limit.
-qint64 descriptorLimit()
+// What the batches may keep open, as a batch begins: what the process can spare now, with what
+// the batches hold (those are open already), less what the rest of the process keeps; INT_MAX
+// without a limit.
+int descriptorRoom()
 {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return -1;
-    return qint64(qMin<rlim_t>(limit.rlim_cur, INT_MAX));
+    const int spare = spareDescriptors();
+    if (spare == INT_MAX)
+        return INT_MAX;
+    return int(qMax<qint64>(0, qint64(spare) + heldDescriptors.load() - KeptSpareDescriptors));
 }
 
-// How many descriptors the batches together may keep open: half of what the process may open,
-// less what each thread needs for the file it works on.
-int descriptorBudget(qint64 limit)
+// How many descriptors the batches together may keep open: the room measured as the batch
+// began (see ReplacementBatch::m_descriptorRoom), less what each thread holds for the file in its
+// hands.
+int descriptorBudget(int room)
 {
-    if (limit < 0)
+    if (room == INT_MAX)
         return INT_MAX;
-    return int(qMax<qint64>(0, limit / 2 - 4 * qint64(liveBatches.load())));
+    return int(qMax<qint64>(0, room - qint64(ReplacementBatch::DescriptorsInHand) * liveBatches.load()));
 }
 
 QString systemReason(int error)
@@ -940,7 +943,7 @@ thread_local ReplacementBatch *currentBatch = nullptr;
 
 ReplacementBatch::ReplacementBatch()
     : m_outer(currentBatch),
-      m_descriptorLimit(descriptorLimit())
+      m_descriptorRoom(descriptorRoom())
 {
     currentBatch = this;
     ++liveBatches;
@@ -1036,7 +1039,8 @@ void ReplacementBatch::addInPlaceWrites(int fd, const QString &fileName, const F
 
 void ReplacementBatch::makeRoomForFile()
 {
-    if (!m_pending.empty() && heldDescriptors.load() + 3 > descriptorBudget(m_descriptorLimit))
+    if (!m_pending.empty()
+        && heldDescriptors.load() + DescriptorsPerWaitingFile > descriptorBudget(m_descriptorRoom))
         commitPending();
 }
 
