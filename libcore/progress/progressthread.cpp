@@ -124,7 +124,8 @@ bool ProgressThread::startWhenPossible(int kept)
     notStarted(qt_error_string(error));
     m_outcomeEmitted = true;
     m_progress.finish();
-    Q_EMIT failed();
+    // From the event loop, as the outcome of a run that ended: the caller is still starting it.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT failed(); }, Qt::QueuedConnection);
     return false;
 }
 

@@ -40,8 +40,8 @@ public:
     // with `kept` more for the rest of the process: GLib ends the whole process where a new
     // thread's event dispatcher finds none. Waits a while for them (a worker ending gives back
     // its own), then gives up, as when the system gives no thread: run() never runs then,
-    // notStarted() has said so, and the progress is finished, so that whoever waits for it
-    // goes on. Answers whether the thread started.
+    // notStarted() has said so, the progress is finished, so that whoever waits for it goes on,
+    // and failed() comes from the event loop. Answers whether the thread started.
     bool startWhenPossible(int kept);
 
     CombinedProgressObject *progressObject() { return &m_progress; }
