@@ -954,23 +954,15 @@ ReplacementBatch::~ReplacementBatch()
     currentBatch = m_outer;
     --liveBatches;
     for (const Pending &pending : m_pending) {
-        if (pending.oldFd >= 0) {
+        heldDescriptors -= pending.held;
+        if (pending.oldFd >= 0)
             ::close(pending.oldFd);
-            heldDescriptors -= 1;
-        }
-        if (pending.fd < 0) {
-            heldDescriptors -= 1;
+        if (pending.fd < 0)
             continue;
-        }
         // A write in place never begun leaves the file as it was.
-        if (pending.newSize >= 0) {
-            ::close(pending.fd);
-            heldDescriptors -= 1;
-            continue;
-        }
-        ::unlinkat(pending.folder->fd, pending.temporaryName.constData(), 0);
+        if (pending.newSize < 0)
+            ::unlinkat(pending.folder->fd, pending.temporaryName.constData(), 0);
         ::close(pending.fd);
-        heldDescriptors -= 2;
     }
 }
 
@@ -1013,7 +1005,10 @@ const QSet<FileIdentity> &ReplacementBatch::mountedFiles(quint64 device)
 
 void ReplacementBatch::add(Pending pending)
 {
-    heldDescriptors += (pending.fd >= 0 && pending.newSize < 0 ? 2 : 1) + (pending.oldFd >= 0 ? 1 : 0);
+    // Its own descriptor, the old file's that holds the lock, and its folder's, counted for each
+    // file even where files share a folder.
+    pending.held = (pending.fd >= 0 ? 1 : 0) + (pending.oldFd >= 0 ? 1 : 0) + (pending.folder ? 1 : 0);
+    heldDescriptors += pending.held;
     m_pending.push_back(std::move(pending));
 }
 
@@ -1119,7 +1114,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
     const auto release = qScopeGuard([&] {
         for (Pending &entry : entries) {
             ::close(entry.fd);
-            heldDescriptors -= 1;
+            heldDescriptors -= entry.held;
         }
     });
     const auto fail = [&](Going &file, int error) {
@@ -1355,7 +1350,7 @@ void ReplacementBatch::commitPending()
                 ::close(entry.fd);
             if (entry.oldFd >= 0)
                 ::close(entry.oldFd);
-            heldDescriptors -= (inPlace ? 1 : 2) + (entry.oldFd >= 0 ? 1 : 0);
+            heldDescriptors -= entry.held;
         });
         if (!inPlace && !flushed[i]) {
             ::unlinkat(folderFd, entry.temporaryName.constData(), 0);

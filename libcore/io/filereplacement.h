@@ -276,6 +276,8 @@ private:
         // For a new file: the old file's opening, which holds the save's lock on it (see
         // SaveLock) until its place is settled.
         int oldFd = -1;
+        // The descriptors it counts among those the batches keep (see add()).
+        int held = 0;
     };
     // A folder's part of the checks before a replacement.
     struct FolderCheck {

@@ -737,35 +737,52 @@ private Q_SLOTS:
     // Under a low limit of open descriptors (a user's ulimit) an edit of a few hundred files
     // saves every one: the readers and writers hold no more than the process can spare, and
     // each thread starts only where its own descriptor can be had (GLib ends the process where
-    // it cannot). The title is long enough that each file is written anew, and its new file,
-    // the old one's lock and their folder stay open until it is put in place.
+    // it cannot). A long title has each file written anew, and its new file, the old one's lock
+    // and their folder stay open until it is put in place; a short album name is written in
+    // place, and each file keeps its opening and folder until its batch is flushed.
     void editUnderLowDescriptorLimit_data()
     {
         QTest::addColumn<int>("limit");
-        QTest::newRow("48") << 48;
-        QTest::newRow("32") << 32;
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("inPlace");
+        const QString title(4000, u'x');
+        QTest::newRow("written anew, 48") << 48 << "Title" << title << false;
+        QTest::newRow("written anew, 32") << 32 << "Title" << title << false;
+        QTest::newRow("in place, 48") << 48 << "Album" << "In place" << true;
     }
 
     void editUnderLowDescriptorLimit()
     {
         QFETCH(int, limit);
-        const QString folder = m_dir.filePath(QStringLiteral("low-limit-%1").arg(limit));
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, inPlace);
+        const QString folder = m_dir.filePath(QStringLiteral("low-limit-%1-%2").arg(limit).arg(field));
         QVERIFY(QDir().mkpath(folder));
         constexpr int files = 300;
         for (int i = 0; i < files; ++i)
             QVERIFY(QFile::copy(m_audio, folder + QStringLiteral("/%1.mp3").arg(i, 3, 10, QLatin1Char('0'))));
-        const QString title(4000, u'x');
-        const Run run = tagtool({"edit", folder, "--set", "Title=" + title, "--save"}, -1, limit, 240000);
+        // Saved once before, the files have room in their tags for a short value.
+        if (inPlace)
+            QCOMPARE(tagtool({"edit", folder, "--set", field + "=Before", "--save"}).exitCode, 0);
+        const QString first = folder + QStringLiteral("/000.mp3");
+        const std::optional<FileIdentity> before = fileIdentity(first);
+        QVERIFY(before);
+        const Run run = tagtool({"edit", folder, "--set", field + "=" + value, "--save"}, -1, limit, 240000);
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(run.err, QByteArray());
+        QCOMPARE(fileIdentity(first) == before, inPlace);
         const QList<QJsonObject> lines = jsonLines(run.out);
         QCOMPARE(lines.size(), files);
         for (const QJsonObject &line : lines)
             QVERIFY2(line.value("saved").toBool(), qPrintable(line.value("path").toString()));
         const Run read = tagtool({"read", folder});
         QCOMPARE(read.exitCode, 0);
-        for (const QJsonObject &line : jsonLines(read.out))
-            QCOMPARE(line.value("merged").toObject().value("Title").toArray(), QJsonArray{title});
+        const QList<QJsonObject> readLines = jsonLines(read.out);
+        QCOMPARE(readLines.size(), files);
+        for (const QJsonObject &line : readLines)
+            QCOMPARE(line.value("merged").toObject().value(field).toArray(), QJsonArray{value});
     }
 
     // A link that another user planted in a shared folder leads no edit into the user's own
