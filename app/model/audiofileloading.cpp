@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -385,6 +386,17 @@ void readFileOfChangedPicture(const QString &path)
                                      [&](const AudioFile *file) { return file->filePath() == path; });
     if (loaded == files.cend())
         return;
+    // A thread's event dispatcher needs a descriptor, and GLib ends the process where it finds
+    // none: the file is read once the process has room again.
+    constexpr int RetryMsecs = 200;
+    const auto later = [path] {
+        QTimer::singleShot(RetryMsecs, QCoreApplication::instance(),
+                           [path] { readFileOfChangedPicture(path); });
+    };
+    if (spareDescriptors() < ProgressThread::OwnDescriptors + KeptSpareDescriptors) {
+        later();
+        return;
+    }
     const QPointer<AudioFile> file(*loaded);
     const QString walkTop = file->stream()->walkTop();
     QThread *reader = QThread::create([path, file, walkTop] {
@@ -408,6 +420,11 @@ void readFileOfChangedPicture(const QString &path)
     });
     QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     reader->start();
+    // The system gave no thread: nothing will end it.
+    if (!reader->isRunning() && !reader->isFinished()) {
+        delete reader;
+        later();
+    }
 }
 
 [[maybe_unused]] const bool pictureChangeListenerSet = [] {
@@ -420,9 +437,14 @@ void readFileOfChangedPicture(const QString &path)
 }();
 } // namespace
 
-int workerThreadCount(qsizetype files)
+int workerThreadCount(qsizetype files, int descriptorsPerWorker)
 {
-    return int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), files / FilesPerThread + 1));
+    const int byCores =
+        int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), files / FilesPerThread + 1));
+    // Under a low limit of open files (a busy machine's services, a user's ulimit) more workers
+    // than its room only fail files for want of a descriptor; the rest of the process keeps some.
+    const int room = spareDescriptors() - KeptSpareDescriptors;
+    return std::clamp(room / std::max(1, descriptorsPerWorker), 1, byCores);
 }
 
 namespace {
@@ -710,7 +732,8 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     QObject scope;
     QList<QPointer<AudioFileReaderThread>> readers;
     QList<ProgressThread *> threads;
-    const QList<QStringList> lists = dealOut(newPaths, workerThreadCount(n));
+    const QList<QStringList> lists =
+        dealOut(newPaths, workerThreadCount(n, AudioFileReaderThread::DescriptorsHeld));
     const auto folderListings = FolderListingCache::share(int(lists.size()));
     for (const QStringList &list : lists) {
         auto *reader = new AudioFileReaderThread(list, &scope);
@@ -898,7 +921,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     QList<QPointer<AudioFileWriterThread>> writers;
     QList<ProgressThread *> threads;
     if (!unique.isEmpty()) {
-        const int k = workerThreadCount(unique.size());
+        const int k = workerThreadCount(unique.size(), AudioFileWriterThread::DescriptorsHeld);
         const QList<QList<AudioFile *>> lists = dealOut(unique, k);
         const auto folderListings = FolderListingCache::share(int(lists.size()));
         const auto identities = std::make_shared<SaveIdentities>(unique, k);

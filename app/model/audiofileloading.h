@@ -96,8 +96,10 @@ constexpr int ClearUndoQueueThreshold = 250;
 // Files per additional reader or writer thread.
 constexpr int FilesPerThread = 20;
 
-// The number of reader or writer threads for n files: one per 20 files, at most one per core.
-int workerThreadCount(qsizetype files);
+// The number of reader or writer threads for n files: one per 20 files, at most one per core,
+// and no more than the descriptors the process can spare now hold, each worker holding up to
+// `descriptorsPerWorker` at once (at least one worker).
+int workerThreadCount(qsizetype files, int descriptorsPerWorker);
 
 // Files and folders dropped together; folders are searched, then everything is added. Dropped
 // paths that are not valid UTF-8 come as their bytes: they are reported, never read by a text.

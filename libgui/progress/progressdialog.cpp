@@ -227,7 +227,7 @@ void runProgressDialog(ProgressObject *progress, bool showProgressBar, QWidget *
 
 bool runProgressThread(ProgressThread *thread, bool showProgressBar, QWidget *parent, Qt::WindowFlags flags)
 {
-    thread->start(QThread::InheritPriority);
+    thread->startWhenPossible(KeptSpareDescriptors);
     runProgressDialog(thread->progressObject(), showProgressBar, parent, flags);
     const bool finished = thread->progressObject()->isFinished();
     disposeProgressThread(thread);
@@ -244,8 +244,10 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
     combined.setStatusText(statusText);
     for (ProgressThread *thread : threads)
         combined.addChild(thread->progressObject(), 1.0, false);
+    // A thread that cannot be had has said so for its work and finished its progress: the others
+    // go on.
     for (ProgressThread *thread : threads)
-        thread->start(QThread::InheritPriority);
+        thread->startWhenPossible(KeptSpareDescriptors);
     runProgressDialog(&combined, showProgressBar, parent, flags, shown);
     const bool finished = combined.isFinished();
     for (ProgressThread *thread : threads)
@@ -267,7 +269,11 @@ runOwnedWorkWithProgress(const std::function<void(ProgressObject *, LinearProgre
     auto *thread = new WorkThread(work, steps);
     if (!statusText.isEmpty())
         thread->progressObject()->setStatusText(statusText);
-    thread->start(QThread::InheritPriority);
+    if (!thread->startWhenPossible(KeptSpareDescriptors)) {
+        // Nothing was done, and the log says why.
+        delete thread;
+        return WorkOutcome::Canceled;
+    }
     runProgressDialog(thread->progressObject(), true, parent);
     // A cancel takes effect after the step under way. The work owns all it touches, so the
     // window does not wait for it past a moment, whatever keeps it: one call that may never

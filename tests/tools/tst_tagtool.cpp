@@ -45,23 +45,29 @@ struct Run {
 };
 
 // Runs the tool; with a limit, its files cannot grow past that many bytes (writes past it
-// fail with EFBIG instead of killing it).
-Run tagtool(const QStringList &arguments, qint64 fileSizeLimit = -1)
+// fail with EFBIG instead of killing it); with a descriptor limit, it may hold no more open
+// (as under `ulimit -n`, which the tool cannot raise).
+Run tagtool(const QStringList &arguments, qint64 fileSizeLimit = -1, int descriptorLimit = -1,
+            int waitMs = 60000)
 {
     QProcess process;
-    if (fileSizeLimit >= 0) {
-        process.setChildProcessModifier([fileSizeLimit] {
+    if (fileSizeLimit >= 0 || descriptorLimit >= 0) {
+        process.setChildProcessModifier([fileSizeLimit, descriptorLimit] {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit lowered{};
             getrlimit(RLIMIT_FSIZE, &lowered);
-            lowered.rlim_cur = rlim_t(fileSizeLimit);
+            if (fileSizeLimit >= 0)
+                lowered.rlim_cur = rlim_t(fileSizeLimit);
             if (setrlimit(RLIMIT_FSIZE, &lowered) != 0)
+                _exit(99);
+            const rlimit descriptors{rlim_t(descriptorLimit), rlim_t(descriptorLimit)};
+            if (descriptorLimit >= 0 && setrlimit(RLIMIT_NOFILE, &descriptors) != 0)
                 _exit(99);
         });
     }
     process.start(QStringLiteral(MELO_TAGTOOL), arguments);
     Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(waitMs) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
@@ -726,6 +732,57 @@ private Q_SLOTS:
                  QJsonArray({"\u00dcber"}));
         QCOMPARE(readReport(folder + "/b.mp3").value("merged").toObject().value("Title").toArray(),
                  QJsonArray({"second"}));
+    }
+
+    // Under a low limit of open descriptors (a user's ulimit) an edit of a few hundred files
+    // saves every one: the readers and writers hold no more than the process can spare, and
+    // each thread starts only where its own descriptor can be had (GLib ends the process where
+    // it cannot). A long title has each file written anew, and its new file, the old one's lock
+    // and their folder stay open until it is put in place; a short album name is written in
+    // place, and each file keeps its opening and folder until its batch is flushed.
+    void editUnderLowDescriptorLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("inPlace");
+        const QString title(4000, u'x');
+        QTest::newRow("written anew, 48") << 48 << "Title" << title << false;
+        QTest::newRow("written anew, 32") << 32 << "Title" << title << false;
+        QTest::newRow("in place, 48") << 48 << "Album" << "In place" << true;
+    }
+
+    void editUnderLowDescriptorLimit()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, inPlace);
+        const QString folder = m_dir.filePath(QStringLiteral("low-limit-%1-%2").arg(limit).arg(field));
+        QVERIFY(QDir().mkpath(folder));
+        constexpr int files = 300;
+        for (int i = 0; i < files; ++i)
+            QVERIFY(QFile::copy(m_audio, folder + QStringLiteral("/%1.mp3").arg(i, 3, 10, QLatin1Char('0'))));
+        // Saved once before, the files have room in their tags for a short value.
+        if (inPlace)
+            QCOMPARE(tagtool({"edit", folder, "--set", field + "=Before", "--save"}).exitCode, 0);
+        const QString first = folder + QStringLiteral("/000.mp3");
+        const std::optional<FileIdentity> before = fileIdentity(first);
+        QVERIFY(before);
+        const Run run = tagtool({"edit", folder, "--set", field + "=" + value, "--save"}, -1, limit, 240000);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(fileIdentity(first) == before, inPlace);
+        const QList<QJsonObject> lines = jsonLines(run.out);
+        QCOMPARE(lines.size(), files);
+        for (const QJsonObject &line : lines)
+            QVERIFY2(line.value("saved").toBool(), qPrintable(line.value("path").toString()));
+        const Run read = tagtool({"read", folder});
+        QCOMPARE(read.exitCode, 0);
+        const QList<QJsonObject> readLines = jsonLines(read.out);
+        QCOMPARE(readLines.size(), files);
+        for (const QJsonObject &line : readLines)
+            QCOMPARE(line.value("merged").toObject().value(field).toArray(), QJsonArray{value});
     }
 
     // A link that another user planted in a shared folder leads no edit into the user's own

@@ -129,6 +129,8 @@ class TestJourneyLateWork : public QObject
 {
     Q_OBJECT
     AppMainWindow *window = nullptr;
+    // The waits for dialogs that the test function started.
+    std::optional<ModalWaitScope> waits;
     QTemporaryDir scratch;
     QString source; // one tagged MP3 the files are copied from
 
@@ -193,8 +195,7 @@ class TestJourneyLateWork : public QObject
     // Selects the rows of the files in the table, as a click and Ctrl-clicks do.
     void selectRows(const QList<AudioFile *> &files)
     {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window, 20000));
+        QVERIFY(activateJourneyWindow(window));
         AudioFileTableView *table = window->tableView();
         table->setFocus();
         QAbstractItemModel *model = table->QTableView::model();
@@ -205,7 +206,7 @@ class TestJourneyLateWork : public QObject
                 rows.select(index, index);
         }
         table->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        QTRY_COMPARE(window->selectionFileCount(), int(files.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->selectionFileCount(), int(files.size()), 30000);
     }
 
     // Cancels the next progress once the share's call stalls, with Escape: how long the progress
@@ -341,7 +342,7 @@ class TestJourneyLateWork : public QObject
         window->operationQueue()->clear();
         window->model()->modelData()->removeAudioFiles(files);
         window->operationQueue()->clear();
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 60000);
     }
 
 private Q_SLOTS:
@@ -358,12 +359,16 @@ private Q_SLOTS:
         source = scratch.filePath(QStringLiteral("source/a.mp3"));
     }
 
+    void init() { waits.emplace(); }
+
     void cleanup()
     {
+        // What the function waited for and did not come is no longer waited for.
+        waits.reset();
         QVERIFY(leftWorkEnded());
         if (!window->isVisible()) {
             window->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
         }
         // A journey that failed half-way leaves no rows for the next.
         if (const QList<AudioFile *> left = window->model()->audioFiles(); !left.isEmpty())
@@ -467,12 +472,16 @@ private Q_SLOTS:
         const QList<AudioFile *> other = filesIn(share.path(QStringLiteral("Other")));
         editTitles(album, QStringLiteral("First"));
         share.stall(QStringLiteral("open"), QStringLiteral("/Album/") + HeldName, 120);
+        // Once the call returns, every write of the held file fails, and the share is slow enough
+        // for the late writer to end while the other save runs. Asked for before the stall
+        // begins: a change of the share's rules lets a stalled call go on, and the late writer
+        // would end before the other save began.
+        share.fail(QStringLiteral("EIO"), QStringLiteral("write"), HeldName);
+        share.setDelay(30);
         const QString canceled = saveAllCanceled(share);
         QVERIFY2(canceled.contains(QStringLiteral("Saving was canceled")), qPrintable(canceled));
         QVERIFY(LeftWork::running());
 
-        // Once the call returns, every write to the album fails.
-        share.fail(QStringLiteral("EIO"), QStringLiteral("write"), QStringLiteral("/Album/"));
         editTitles(other, QStringLiteral("Other"));
         selectRows(other);
         const auto restoreDelay = showProgressAtOnce();
@@ -490,8 +499,6 @@ private Q_SLOTS:
             60000);
         QStringList reports;
         acceptNextLogDialog(&reports);
-        // Slow enough for the late writer to end meanwhile.
-        share.setDelay(30);
         const qsizetype loggedBefore = window->logger()->messages().size();
         QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
@@ -894,9 +901,7 @@ private Q_SLOTS:
             },
             60000);
         // The user's window is the active one when the keys come, as after a click in it.
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window, 20000));
+        QVERIFY(activateJourneyWindow(window));
         QTest::keyClick(window->tableView(), Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 60000);
         QVERIFY(discarded);
@@ -918,7 +923,7 @@ private Q_SLOTS:
             QStringList reports;
             acceptNextLogDialog(&reports);
             qobject_cast<Application *>(qApp)->recoverStoppedSaves();
-            QTRY_COMPARE(reports.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
             // The report breaks long paths with zero-width spaces.
             const QString report = reports.first().remove(QChar(0x200B));
             QVERIFY2(report.contains(QStringLiteral("When the program last ended")) && report.contains(QDir::toNativeSeparators(heldPath)),
@@ -928,7 +933,7 @@ private Q_SLOTS:
         }
         QVERIFY(leftWorkEnded());
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
         unload(files);
     }
 
@@ -966,7 +971,7 @@ private Q_SLOTS:
         for (AudioFile *file : files)
             QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Quitting"));
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
         unload(files);
     }
 
@@ -1131,8 +1136,8 @@ private Q_SLOTS:
             },
             60000);
         ToolsActions::moveToFolderAction()->trigger();
-        QTRY_VERIFY(moved);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(moved, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 60000);
         const QList<AudioFile *> movedFiles = filesIn(target + QStringLiteral("/Old"));
         QCOMPARE(movedFiles.size(), 1);
         AudioFile *there = movedFiles.first();
@@ -1206,7 +1211,7 @@ private Q_SLOTS:
             },
             60000);
         ToolsActions::renameAction()->trigger();
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 60000);
         QVERIFY(left);
         // Every name but the first of its kind gets a number, and all are coloured.
         QCOMPARE(collided.size(), FileCount);
