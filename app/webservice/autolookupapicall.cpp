@@ -264,9 +264,9 @@ void AutoLookupApiCall::applyResults(ModelUpdateOperation *operation, bool image
         IdAudioFile *file = m_group->files.at(i);
         if (!m_group->selectedFiles.contains(file))
             continue;
-        AudioTag *tag = operation->workingTag(file->audioFile());
-        for (const int type : fileItemTypes())
-            tag->removeItems(type);
-        applyResultToTag(this, fileElements.at(i), groupItems, imagesAllowed, tag);
+        // The per-file values go whatever the reply holds for them; a date of the reply is
+        // first compared with the one the tag holds, which a coarser form of it does not replace.
+        applyResultToTag(this, fileElements.at(i), groupItems, imagesAllowed,
+                         operation->workingTag(file->audioFile()), fileItemTypes());
     }
 }

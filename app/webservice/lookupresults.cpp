@@ -1,6 +1,7 @@
 #include "app/webservice/lookupresults.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -144,19 +145,21 @@ LookupResultMap readTrackData(const QDomElement &element, const LookupResultMap 
 }
 
 void applyResultToTag(const MetadataApiCall *call, const QDomElement &element, const LookupResultMap &group,
-                      bool imagesAllowed, AudioTag *tag)
+                      bool imagesAllowed, AudioTag *tag, const QList<int> &answered)
 {
     QObject owner; // whatever no tag takes goes with it
     LookupResultMap values = readAlbumData(call, element, imagesAllowed, &owner);
     const LookupResultMap references = readTrackData(element, group, &owner);
     for (auto it = references.cbegin(); it != references.cend(); ++it)
         values[it.key()].append(it.value());
+    QSet<int> heldDates;
     for (auto it = values.begin(); it != values.end(); ++it) {
         const int type = it.key();
         QList<TagItem *> &items = it.value();
         if (TagItem::dataTypeOf(type) == TagItemDataType::DateTime) {
             // A year alone must not overwrite the full date the tag knows already.
             const QList<TagItem *> existing = tag->items(type);
+            const bool replied = !items.isEmpty();
             for (qsizetype i = items.size() - 1; i >= 0; --i) {
                 const auto *date = dynamic_cast<const DateTimeTagItem *>(items.at(i));
                 const bool coarser =
@@ -167,8 +170,15 @@ void applyResultToTag(const MetadataApiCall *call, const QDomElement &element, c
                 if (coarser)
                     items.removeAt(i);
             }
+            if (items.isEmpty() && replied)
+                heldDates.insert(type);
         }
         if (!items.isEmpty())
             tag->setItems(type, items);
+    }
+    // A type the element gives only a coarser date of keeps the date the tag holds.
+    for (const int type : answered) {
+        if (values.value(type).isEmpty() && !heldDates.contains(type))
+            tag->removeItems(type);
     }
 }

@@ -43,5 +43,7 @@ LookupResultMap readTrackData(const QDomElement &element, const LookupResultMap 
 // Writes a file's (or track's) element of a reply into the tag: every item type the element
 // gives, with its own values first and the group's after, replaces the tag's items of that
 // type. A date that only repeats part of a date the tag has already does not replace it.
+// The item types of `answered` are the element's to answer: those it gives no value for go
+// from the tag, while a date it gives only a coarser form of stays as the tag held it.
 void applyResultToTag(const MetadataApiCall *call, const QDomElement &element, const LookupResultMap &group,
-                      bool imagesAllowed, AudioTag *tag);
+                      bool imagesAllowed, AudioTag *tag, const QList<int> &answered = {});

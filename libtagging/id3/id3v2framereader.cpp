@@ -275,11 +275,12 @@ int wholeNumber(const QString &value)
 }
 
 // The items added to the tag from position `from` on keep the frame they were read from.
-void keepFrameOfItems(AudioTag *tag, qsizetype from, const QString &frameId)
+void keepFrameOfItems(AudioTag *tag, qsizetype from, const QString &frameId,
+                      const QString &qualifier = QString())
 {
     for (qsizetype i = from; i < tag->itemList().size(); ++i) {
         TagItem *item = tag->itemList().at(i);
-        TagItem *kept = Id3v2FrameItem::keptIn(item, frameId);
+        TagItem *kept = Id3v2FrameItem::keptIn(item, frameId, qualifier);
         if (!kept)
             continue;
         const QList<TagItem *> sameType = tag->items(item->type());
@@ -313,7 +314,9 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
             if (text.trimmed().isEmpty())
                 continue;
             if (description.startsWith(QLatin1String("iTun"))) {
-                tag->addItem(new UserDefinedTextTagItem(text, description));
+                // Written back into a comment frame of the language it had ("XXX" for iTunNORM).
+                const UserDefinedTextTagItem read(text, description);
+                tag->addItem(Id3v2FrameItem::keptIn(&read, QStringLiteral("COMM"), code));
             } else {
                 auto *comment = new CommentTagItem(text, description, language);
                 comment->languageCode = code;
@@ -466,7 +469,7 @@ QStringList Id3v2FrameReader::splitArtists(const QString &value, const QStringLi
 bool Id3v2FrameReader::userTextSplitsAtSlashes(const QString &key)
 {
     // Codes, identifiers and numbers, which hold no slash of their own. Not "mood": a mood is
-    // free text, written back as TMOO, which is not split either; nor a catalog number, which
+    // free text, as in TMOO, which is not split either; nor a catalog number, which
     // labels write with slashes ("CAT-01/A"). Nor "artists", whose names are split where the
     // artist frame shows that a slash separates them (splitArtists).
     static const QStringList keys{"asin", "barcode", "originalyear", "script", "totaldiscs", "totaltracks"};
@@ -641,6 +644,10 @@ void Id3v2FrameReader::readTextFrame(Id3v2ReadState &state, const QString &frame
         } else {
             const qsizetype before = state.tag->itemList().size();
             addFrameValue(state, frameId, value);
+            // A value of a 2.4 frame that earlier versions hold in a user text (TMOO) stays in
+            // that frame as read: another user text of its field would take it in.
+            if (!Id3v2FrameTable::userTextBefore24(frameId).isNull())
+                keepFrameOfItems(state.tag, before, frameId);
             TagItem *added = state.tag->itemList().size() > before ? state.tag->itemList().last() : nullptr;
             if (frameId == QLatin1String("TDRC") && !state.firstRecordingDate && added
                 && added->type() == TagItemType::ReleaseDate)
@@ -785,7 +792,12 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
                                                      TagItemType::VolumeAdjustment, state.tag));
         } else if (row) {
             try {
+                // A field whose frame came with 2.4 (a mood, a disc subtitle) goes back into the
+                // user text it was read from: a 2.3 tag has no such frame, and a 2.4 tag holding
+                // that frame too keeps the two apart.
+                const qsizetype before = state.tag->itemList().size();
                 addValue(state, row->itemType, row->value, 0, text);
+                keepFrameOfItems(state.tag, before, QStringLiteral("TXXX"), description);
             } catch (const Exception &) {
                 // A count that is no whole number, a code no table knows, stays as the text it
                 // was until that field is set.

@@ -274,3 +274,8 @@ QList<const Id3v2FrameTable::KeyRow *> Id3v2FrameTable::keysToWrite(const QList<
     }
     return result;
 }
+
+QString Id3v2FrameTable::userTextBefore24(QStringView frameId)
+{
+    return frameKey(frameId) == frameKey("TMOO") ? QStringLiteral("MOOD") : QString();
+}

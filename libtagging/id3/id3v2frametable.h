@@ -62,4 +62,7 @@ public:
     // The rows that write the item type, in table order.
     static QList<const FrameRow *> framesToWrite(const QList<FrameRow> &rows, int itemType, bool iTunesTags);
     static QList<const KeyRow *> keysToWrite(const QList<KeyRow> &rows, int itemType, bool iTunesTags);
+    // The description of the user text that versions before 2.4 hold the frame's field in
+    // (TMOO: "MOOD"); null for a frame they have, or whose field they have no user text for.
+    static QString userTextBefore24(QStringView frameId);
 };

@@ -619,8 +619,20 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     QHash<QString, QList<TagItem *>> kept;
     for (TagItem *item : allItems) {
         const QString frameId = Id3v2FrameItem::frameOf(item);
-        if (frameId.isEmpty()) {
+        // A mood read from its 2.4 frame goes back there; 2.4 writes every mood there.
+        if (frameId.isEmpty() || (v4 && !Id3v2FrameTable::userTextBefore24(frameId).isNull())) {
             items.append(item);
+            continue;
+        }
+        // A user text under its description as read, a comment frame in its language.
+        if (frameId == QLatin1String("TXXX")) {
+            appendTextValues(m_userTexts, Id3v2FrameItem::qualifierOf(item), {item}, false);
+            continue;
+        }
+        if (frameId == QLatin1String("COMM")) {
+            const auto *text = static_cast<const UserDefinedTextTagItem *>(item);
+            writeTextWithLanguage(frameId, Id3v2FrameItem::qualifierOf(item), text->description,
+                                  {text->value});
             continue;
         }
         if (!kept.contains(frameId))
@@ -1031,7 +1043,12 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
     for (const Id3v2FrameTable::FrameRow *row :
          Id3v2FrameTable::framesToWrite(Id3v2FrameTable::textFrames(), itemType, iTunesTags)) {
         const QString id = QString::fromLatin1(row->frameId);
-        if (row->value == Id3v2FrameTable::NumberPair) {
+        // A 2.4 frame whose field earlier versions hold in a user text, where their readers
+        // look for it, is written there.
+        if (const QString description = Id3v2FrameTable::userTextBefore24(id);
+            !description.isNull() && m_s->version < 4) {
+            appendTextValues(m_userTexts, writtenDescription(description), items, false);
+        } else if (row->value == Id3v2FrameTable::NumberPair) {
             renderTextFrame(m_frames, m_out, id, m_tag->numberPairTexts(itemType, row->countType), m_s,
                             &m_forms);
         } else if (row->value == Id3v2FrameTable::FileType || row->value == Id3v2FrameTable::MediaType) {

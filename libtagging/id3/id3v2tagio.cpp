@@ -609,6 +609,16 @@ QString normalizedFrameId(const char *bytes, int size)
     return found ? *found : normalized(QString::fromLatin1(bytes, size));
 }
 
+// The bytes an extended header takes behind its size field: the field counts them in 2.3, and
+// itself as well in 2.4, where it is synchsafe unless a writer ignored that. Negative for a 2.4
+// size below the field's own four bytes.
+qint64 extendedHeaderRest(quint32 field, int version)
+{
+    if (version == 3)
+        return field;
+    return ((field & 0x80808080u) ? qint64(field) : Id3v2TagIo::decodeSynchsafe(field)) - 4;
+}
+
 quint32 readUInt(const QByteArray &data, qsizetype &position, int bytes)
 {
     if (position + bytes > data.size())
@@ -819,15 +829,9 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
         // The frame reader holds the header's first bytes so far.
         const QByteArray &head = frameReader ? frameReader->data : data;
         try {
-            const quint32 field = readUInt(head, position, 4);
-            if (version == 3) {
-                skip = field;
-            } else {
-                const qint64 extendedSize = (field & 0x80808080u) ? qint64(field) : decodeSynchsafe(field);
-                if (extendedSize < 4)
-                    throw Exception(ExtendedHeaderTooSmall, {stream->displayName(), extendedSize});
-                skip = extendedSize - 4;
-            }
+            skip = extendedHeaderRest(readUInt(head, position, 4), version);
+            if (skip < 0)
+                throw Exception(ExtendedHeaderTooSmall, {stream->displayName(), skip + 4});
         } catch (const EndOfFrames &) {
             skip = head.size();
         }
@@ -1099,7 +1103,8 @@ QList<QByteArray> Id3v2TagIo::renderParts(IoStream *named, const AudioTag *tag, 
     if (picturesApart && !unsynchronised)
         writer.leavePicturesOut();
     // Left apart, the padding goes behind the last part instead of into the frames' array.
-    QByteArray bytes = writer.renderFrames(HeaderSize, picturesApart && !unsynchronised ? 0 : s.availableSize);
+    QByteArray bytes =
+        writer.renderFrames(HeaderSize, picturesApart && !unsynchronised ? 0 : s.availableSize);
     const QList<Id3v2FrameWriter::LeftOut> &leftOut = writer.leftOut();
     qint64 leftOutSize = 0;
     for (const Id3v2FrameWriter::LeftOut &image : leftOut)
@@ -1179,24 +1184,45 @@ QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 off
         const int version = uchar(header.at(3));
         const int flags = uchar(header.at(5));
         const int dataSize = decodeSizeField(qFromBigEndian<quint32>(header.constData() + 6));
-        if (!header.startsWith("ID3") || version < 2 || version > 4 || dataSize < 0 || (flags & 0xC0))
+        // A compressed 2.2 tag has no frames to read as they lie.
+        if (!header.startsWith("ID3") || version < 2 || version > 4 || dataSize < 0
+            || (version == 2 && (flags & 0x40)))
             return texts;
-        const qint64 end = qMin(offset + HeaderSize + dataSize, stream->size());
+        qint64 end = qMin(offset + HeaderSize + dataSize, stream->size());
         const int headerSize = Id3v2FrameHeader::size(version);
+        qint64 position = offset + HeaderSize;
         // The frames come a window at a time: the text frames are short and lie together, and a
         // read of a few bytes costs as much as one of a few KiB. A frame past the window (a
         // picture) is skipped, and the next window begins behind it.
         constexpr qint64 WindowSize = 8192;
         QByteArray window;
         qint64 windowAt = 0;
+        // A tag unsynchronised as a whole is read whole: its frames lie where its bytes say only
+        // once that is undone. So is one with an extended header, which the frames follow.
+        const bool unsynchronised = version < 4 && (flags & 0x80);
+        const bool whole = unsynchronised || (flags & 0x40);
+        if (whole) {
+            windowAt = position;
+            window = stream->readBytesAt(position, end - position);
+            if (unsynchronised)
+                removeUnsynchronisation(window);
+            end = windowAt + window.size();
+            if (flags & 0x40) {
+                if (window.size() < 4)
+                    throw Exception::quiet();
+                const qint64 rest = extendedHeaderRest(qFromBigEndian<quint32>(window.constData()), version);
+                if (rest < 0 || rest > window.size() - 4)
+                    throw Exception::quiet();
+                position += 4 + rest;
+            }
+        }
         const auto inWindow = [&](qint64 at, qint64 count) {
-            if (at < windowAt || at + count > windowAt + window.size()) {
+            if (!whole && (at < windowAt || at + count > windowAt + window.size())) {
                 windowAt = at;
                 window = stream->readBytesAt(at, qMin(end - at, qMax(count, WindowSize)));
             }
-            return at + count <= windowAt + window.size();
+            return at >= windowAt && at + count <= windowAt + window.size();
         };
-        qint64 position = offset + HeaderSize;
         while (position + headerSize <= end) {
             if (!inWindow(position, headerSize))
                 break;
@@ -1279,8 +1305,8 @@ QByteArray Id3v2TagIo::tagBytesReplacing(IoStream *named, const AudioTag *tag, c
     return bytes;
 }
 
-QList<QByteArray> Id3v2TagIo::tagPartsReplacing(IoStream *named, const AudioTag *tag, const Id3v2Settings &settings,
-                                                bool multiArtistsInExtraField,
+QList<QByteArray> Id3v2TagIo::tagPartsReplacing(IoStream *named, const AudioTag *tag,
+                                                const Id3v2Settings &settings, bool multiArtistsInExtraField,
                                                 const QHash<QString, QStringList> &replaced,
                                                 const TaggingSettings *save)
 {

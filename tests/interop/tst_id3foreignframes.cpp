@@ -62,8 +62,9 @@ private:
         return lines;
     }
 
-    // Reads and writes the file as the program does, the album set when one is given.
-    static void save(const QString &path, const QString &album = QString())
+    // Reads and writes the file as the program does, the album set when one is given, in the
+    // ID3v2 version given (the default 2.3 unless one is).
+    static void save(const QString &path, const QString &album = QString(), int version = 0)
     {
         // Each save runs as if in a program of its own (another order of hashed containers).
         QHashSeed::resetRandomGlobalSeed();
@@ -73,7 +74,23 @@ private:
         if (!album.isNull())
             QVERIFY(file.tag(0)->setItemValue(TagItemType::Album, album) >= 0);
         file.taggingSettings.edit().updateTaggingDate = false;
+        if (version != 0)
+            file.taggingSettings.edit().id3v2.version = version;
         file.writeTags(0);
+    }
+
+    // What exiftool reads of the ID3v2 tag, "group:name=value" a line.
+    static QStringList exiftoolLines(const QString &path)
+    {
+        QByteArray out;
+        if (!run(QStringLiteral("exiftool"), {"-args", "-a", "-G1", path}, &out))
+            return {QStringLiteral("<exiftool failed>")};
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("-ID3v2")))
+                lines.append(line.mid(1));
+        }
+        return lines;
     }
 
     // An MP3 file of the tone whose ID3 tag the script, run after the prologue, makes.
@@ -263,6 +280,118 @@ private Q_SLOTS:
                            "TSST=TSST(text=['Disc one'])"};
     }
 
+    // A save of another field keeps each frame under the name, in the text and the language it
+    // was read in, also in a tag whose header flags an extended header or unsynchronisation
+    // (made by editing mutagen's header), and whatever version is written: a 2.3 tag's mood in
+    // its user text (2.3 has no TMOO), a 2.4 tag's TMOO beside a user text "MOOD" apart from it,
+    // an iTunes comment in its language "XXX". mutagen, ffprobe and exiftool read each back.
+    void othersFindWhatTheyStored_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("version"); // written; 0 for the default 2.3
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("probed");   // ffprobe's tags, as "name=value"
+        QTest::addColumn<QStringList>("exiftool"); // exiftool's lines
+        const QString album = QStringLiteral("TALB=TALB(text=['Changed'])");
+        // Sets header flags, with the extended header's bytes put in behind the header.
+        const QString flags = QStringLiteral(
+            "def flag(bits, extended=b''):\n"
+            "    d = bytearray(open(sys.argv[1], 'rb').read())\n"
+            "    size = (d[6] << 21 | d[7] << 14 | d[8] << 7 | d[9]) + len(extended)\n"
+            "    d[5] |= bits\n"
+            "    d[6:10] = bytes([size >> 21 & 0x7f, size >> 14 & 0x7f, size >> 7 & 0x7f, size & 0x7f])\n"
+            "    d[10:10] = extended\n"
+            "    open(sys.argv[1], 'wb').write(bytes(d))\n");
+        const QString mood = QStringLiteral("t.add(F['TXXX'](encoding=3, desc='MOOD', text=['calm']))\n");
+        const QString moodFrame = QStringLiteral("TXXX:MOOD=TXXX(desc='MOOD', text=['calm'])");
+        QTest::newRow("2.3: mood and disc subtitle in user texts")
+            << mood
+                + "t.add(F['TXXX'](encoding=3, desc='SETSUBTITLE', text=['Disc one']))\n"
+                  "f.save(v2_version=3)\n"
+            << 0
+            << QStringList{"version=2.3", album, moodFrame,
+                           "TXXX:SETSUBTITLE=TXXX(desc='SETSUBTITLE', text=['Disc one'])"}
+            << QStringList{"mood=calm", "setsubtitle=Disc one"}
+            << QStringList{"ID3v2_3:UserDefinedText=(MOOD) calm",
+                           "ID3v2_3:UserDefinedText=(SETSUBTITLE) Disc one"};
+        const QString both =
+            "t.add(F['TMOO'](encoding=3, text=['Happy']))\n" + mood + "f.save(v2_version=4)\n";
+        QTest::newRow("2.4: mood frame and user text, written as 2.4")
+            << both << 4 << QStringList{"version=2.4", album, "TMOO=TMOO(text=['Happy'])", moodFrame}
+            << QStringList{"mood=calm", "tmoo=Happy"}
+            << QStringList{"ID3v2_4:Mood=Happy", "ID3v2_4:UserDefinedText=(MOOD) calm"};
+        QTest::newRow("2.4: mood frame and user text, written as 2.3")
+            << both << 0 << QStringList{"version=2.3", album, "TMOO=TMOO(text=['Happy'])", moodFrame}
+            << QStringList{"mood=calm", "tmoo=Happy"} << QStringList{"ID3v2_3:UserDefinedText=(MOOD) calm"};
+
+        const QString numbers = QStringLiteral("t.add(F['TRCK'](encoding=3, text=['03/12']))\n"
+                                               "t.add(F['TPOS'](encoding=3, text=['01/02']))\n"
+                                               "t.add(F['TBPM'](encoding=3, text=['0120']))\n");
+        const QStringList numberFrames{album, "TBPM=TBPM(text=['0120'])", "TPOS=TPOS(text=['01/02'])",
+                                       "TRCK=TRCK(text=['03/12'])"};
+        const QStringList probedNumbers{"track=03/12", "disc=01/02", "tbpm=0120"};
+        const QStringList shownNumbers{"ID3v2_3:Track=03/12", "ID3v2_3:PartOfSet=01/02",
+                                       "ID3v2_3:BeatsPerMinute=0120"};
+        const struct {
+            const char *name;
+            int version;
+            const char *edit;
+        } headers[] = {
+            {"2.3 unsynchronised", 3, "flag(0x80)\n"},
+            {"2.3 with an extended header", 3, "flag(0x40, b'\\0\\0\\0\\x06' + b'\\0' * 6)\n"},
+            {"2.4 unsynchronised", 4, "flag(0x80)\n"},
+            {"2.4 with an extended header", 4, "flag(0x40, b'\\0\\0\\0\\x06\\x01\\0')\n"},
+        };
+        for (const auto &header : headers) {
+            QTest::newRow(QByteArray("numbers of a tag ") + header.name)
+                << numbers + QStringLiteral("f.save(v2_version=%1)\n").arg(header.version) + flags
+                    + QString::fromLatin1(header.edit)
+                << 0 << QStringList{"version=2.3"} + numberFrames << probedNumbers << shownNumbers;
+        }
+
+        QTest::newRow("iTunes comment in the language XXX")
+            << "t.add(F['COMM'](encoding=3, lang='XXX', desc='iTunNORM', text=['0000044E 00000000']))\n"
+               "f.save(v2_version=3)\n"
+            << 0
+            << QStringList{"version=2.3", album,
+                           "COMM:iTunNORM:XXX=COMM(lang='XXX', desc='iTunNORM', text=['0000044E 00000000'])"}
+            << QStringList{"itunnorm=0000044E 00000000"}
+            << QStringList{"ID3v2_3:Comment-xxx=(iTunNORM) 0000044E 00000000"};
+    }
+    void othersFindWhatTheyStored()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, version);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, probed);
+        QFETCH(QStringList, exiftool);
+        if (!hasTool(QStringLiteral("exiftool")))
+            MELO_SKIP_TOOL("exiftool is not installed (scripts/setup installs it)");
+        expected.sort();
+        const QString path = m_dir.filePath(QStringLiteral("stored %1.mp3").arg(QTest::currentDataTag()));
+        makeTagged(path, script);
+        if (QTest::currentTestFailed())
+            return;
+        save(path, QStringLiteral("Changed"), version);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(dump(path), expected);
+        const ProbeResult probe = ffprobe(path);
+        QVERIFY(probe.ok);
+        QStringList tags;
+        for (auto it = probe.tags.cbegin(); it != probe.tags.cend(); ++it)
+            tags.append(it.key() + u'=' + it.value());
+        for (const QString &tag : std::as_const(probed))
+            QVERIFY2(tags.contains(tag), qPrintable(tag + QStringLiteral(" not in ") + tags.join(u'|')));
+        const QStringList shown = exiftoolLines(path);
+        for (const QString &line : std::as_const(exiftool))
+            QVERIFY2(shown.contains(line), qPrintable(line + QStringLiteral(" not in ") + shown.join(u'|')));
+        // A second save changes nothing.
+        const QByteArray first = fileBytes(path);
+        save(path, QString(), version);
+        QVERIFY2(fileBytes(path) == first, "the save without a change wrote other bytes");
+    }
+
     // A field set as "tagtool --set" does: every frame the field is read from gives way to the
     // frame written (mutagen finds the new value alone), a lyrics or comment text keeps its
     // frame's language and description, and the program reads back the value set.
@@ -281,6 +410,19 @@ private Q_SLOTS:
             << int(TagItemType::ReleaseDate) << "2005"
             << QStringList{version, "TDOR=TDOR(text=['1990-06-01'])", "TORY=TORY(text=['1990'])",
                            "TYER=TYER(text=['2005'])"};
+        // A mood stays in the frame it was read from, as a grouping does; a tag that held
+        // none gets it where 2.3 readers look for it.
+        QTest::newRow("mood in a user text")
+            << "t.add(F['TXXX'](encoding=3, desc='Mood', text=['calm']))\nf.save(v2_version=3)\n"
+            << int(TagItemType::Mood) << "tense"
+            << QStringList{version, "TXXX:Mood=TXXX(desc='Mood', text=['tense'])"};
+        QTest::newRow("mood frame") << "t.add(F['TMOO'](encoding=3, text=['calm']))\nf.save()\n"
+                                    << int(TagItemType::Mood) << "tense"
+                                    << QStringList{version, "TMOO=TMOO(text=['tense'])"};
+        QTest::newRow("no mood before") << "t.add(F['TIT2'](encoding=3, text=['Title']))\nf.save()\n"
+                                        << int(TagItemType::Mood) << "tense"
+                                        << QStringList{version, "TIT2=TIT2(text=['Title'])",
+                                                       "TXXX:MOOD=TXXX(desc='MOOD', text=['tense'])"};
         QTest::newRow("grouping beside content group")
             << "t.add(F['GRP1'](encoding=3, text=['Old grouping']))\n"
                "t.add(F['TIT1'](encoding=3, text=['Content group']))\n"

@@ -919,6 +919,37 @@ private Q_SLOTS:
         }
     }
 
+    // The texts a save keeps are found behind the header's flags as the reader finds the
+    // frames: in a tag unsynchronised as a whole (where a frame holding 0xFF grew) and behind
+    // an extended header of either version; an extended header larger than the tag leaves none.
+    void storedTextsBehindHeaderFlags_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("track");
+        const QByteArray track = frame23("TRCK", text("01/12"));
+        QByteArray unsynchronised = frame23("TIT2", text("\xFF\xFF")) + track;
+        QVERIFY(Id3v2TagIo::applyUnsynchronisation(unsynchronised));
+        QTest::newRow("2.3 unsynchronised") << tagBytes(3, unsynchronised, 0x80) << QStringList{"01/12"};
+        QTest::newRow("2.3 extended header")
+            << tagBytes(3, be32(6) + QByteArray(6, '\0') + track, 0x40) << QStringList{"01/12"};
+        QTest::newRow("2.4 extended header")
+            << tagBytes(4, synchsafeBytes(6) + "\x01" + '\0' + frame24("TRCK", text("01/12")), 0x40)
+            << QStringList{"01/12"};
+        QTest::newRow("2.3 extended header past the tag")
+            << tagBytes(3, be32(100) + QByteArray(6, '\0') + track, 0x40) << QStringList();
+    }
+    void storedTextsBehindHeaderFlags()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, track);
+        IoStream in(bytes, QIODevice::ReadOnly);
+        const QHash<QString, QStringList> stored = Id3v2TagIo::storedTexts(&in, 0);
+        QCOMPARE(stored.value("TRCK"), track);
+        if (!track.isEmpty())
+            QCOMPARE(readTag(bytes)->itemTexts(TagItemType::TrackCount), QStringList{"12"});
+        QCOMPARE(in.pos(), qint64(0));
+    }
+
     // A save hands on for later writes only the replaced texts the writer would not make again:
     // "(17)" and "01/12" go on, a "3/12" or "1961" written as read does not, nor does a frame of
     // plain text. What another save wrote over a frame is handed on as it was.

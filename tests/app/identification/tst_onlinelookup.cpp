@@ -376,6 +376,86 @@ private Q_SLOTS:
         QTEST(operation.workingTag(views.last()->audioFile())->contains(TagItemType::Artwork), "fetched");
     }
 
+    // A reply that gives the release date as a year alone leaves a whole date of that year as
+    // the file holds it, in each format's own field; a whole date replaces a year alone, and a
+    // year replaces the date of another year; a reply without a date takes the file's away.
+    void releaseDateOfReply_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("MP3, a year over a whole date") << "a.mp3"
+                                                       << "1981-11-23"
+                                                       << "1981"
+                                                       << "1981-11-23";
+        QTest::newRow("FLAC, a year over a whole date") << "b.flac"
+                                                        << "1992-03-17"
+                                                        << "1992"
+                                                        << "1992-03-17";
+        QTest::newRow("Ogg, a year over a whole date") << "c.ogg"
+                                                       << "1992-03-17"
+                                                       << "1992"
+                                                       << "1992-03-17";
+        QTest::newRow("M4A, a year over a whole date") << "d.m4a"
+                                                       << "1999-06-12"
+                                                       << "1999"
+                                                       << "1999-06-12";
+        QTest::newRow("MP3, a whole date over a year") << "e.mp3"
+                                                       << "1981"
+                                                       << "1981-11-23"
+                                                       << "1981-11-23";
+        QTest::newRow("FLAC, a year over a date of another year") << "f.flac"
+                                                                  << "1992-03-17"
+                                                                  << "1993"
+                                                                  << "1993";
+        // A file's values the reply leaves out go, as before.
+        QTest::newRow("Ogg, no date in the reply") << "g.ogg"
+                                                   << "1992-03-17" << QString() << QString();
+    }
+
+    void releaseDateOfReply()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, held);
+        QFETCH(QString, reply);
+        QFETCH(QString, expected);
+        const QString path = m_dir.filePath(name);
+        if (!encodeTone(path))
+            MELO_SKIP_TOOL("the encoder of " + name + " is missing (scripts/setup installs it)");
+        // The date as other taggers store it: TDRC, DATE, the day atom.
+        const QString set = name.endsWith(u".mp3")
+            ? QStringLiteral("from mutagen.id3 import TDRC\nf.tags.add(TDRC(encoding=3, text=[date]))\n")
+            : name.endsWith(u".m4a") ? QStringLiteral("f['\\xa9day'] = [date]\n")
+                                     : QStringLiteral("f['DATE'] = [date]\n");
+        QByteArray errors;
+        QVERIFY2(run(QStringLiteral("/usr/bin/python3"),
+                     {"-c",
+                      "import sys, mutagen\nf = mutagen.File(sys.argv[1])\ndate = sys.argv[2]\n"
+                      "if f.tags is None:\n    f.add_tags()\n"
+                          + set + "f.save()\n",
+                      path, held},
+                     nullptr, &errors),
+                 errors.constData());
+        QObject owner;
+        auto *file = new AudioFile(path, &owner);
+        file->readTags();
+        QVERIFY(file->tag(0));
+        QCOMPARE(file->tag(0)->itemTexts(TagItemType::ReleaseDate), QStringList{held});
+        for (const auto &[type, value] : Printed)
+            file->tag(0)->addItemValue(type, value);
+        auto *view = new IdAudioFile(file, &owner);
+        view->setValue(IdField::Title, QStringLiteral("t0"));
+        const QString date = reply.isEmpty() ? QString() : QStringLiteral("<m k='124' v='%1'/>").arg(reply);
+        m_service->queue({okReply("<g><f><m k='140' v='Title'/>" + date + "</f></g>")});
+        ModelUpdateOperation operation{AudioFileSelection()};
+        fingerprintAndLookup({group({view}, 0, &owner)}, nullptr, &operation);
+        QCOMPARE(m_service->calls.size(), 1);
+        const QStringList dates = expected.isEmpty() ? QStringList() : QStringList{expected};
+        QCOMPARE(operation.workingTag(file)->itemTexts(TagItemType::ReleaseDate), dates);
+        QCOMPARE(operation.workingTag(file)->itemText(TagItemType::Title), QStringLiteral("Title"));
+    }
+
     // A cancel during the pause after a busy reply ends it at once: the lookup is not asked
     // again (the busy reply has finished the lookup's own progress; the cancel still counts).
     void cancelDuringBusyPause()
