@@ -214,13 +214,30 @@ void dropSaveMarkInPlace(const QString &path, int fd)
     dropSaveMark(fd);
 }
 
-enum class Place { Holds, Changed, Linked };
+enum class Place { Holds, Changed, Linked, OutOfReach };
+
+// Why a file cannot be reached, or 0 where it can: the system's error where looking at it failed
+// otherwise than by its name being gone (`error`; a disk or share that went away), ENOENT where
+// its folder (if known) was removed. A name gone from a folder that is still there is another
+// program's change, and so is a file written since.
+int outOfReach(const SaveFolder *folder, int error)
+{
+    if (error != 0 && error != ENOENT && error != ENOTDIR)
+        return error;
+    if (!folder || folder->fd < 0)
+        return 0;
+    struct stat status {};
+    if (::fstat(folder->fd, &status) != 0)
+        return errno != 0 ? errno : EIO;
+    return status.st_nlink == 0 ? ENOENT : 0;
+}
 
 // Whether the place still holds the file as it was opened (`expected`): a new file goes there
 // only then. A file that got another name meanwhile is told apart: both names are to stay one
-// file. A file written in place is looked at through a link at its path.
+// file. So is a place that cannot be reached, with its error in `unreachable` (if given). A file
+// written in place is looked at through a link at its path.
 Place placeHolds(const SaveFolder &folder, const QByteArray &name, const FileState &expected, bool followLink,
-                 const QString &path)
+                 const QString &path, int *unreachable = nullptr)
 {
     if (const auto &hook = beforePlaceCheck())
         hook(path);
@@ -237,6 +254,11 @@ Place placeHolds(const SaveFolder &folder, const QByteArray &name, const FileSta
     if (now && now->identity == expected.identity && now->size == expected.size
         && now->modifiedNs == expected.modifiedNs && now->links > expected.links)
         return Place::Linked;
+    if (const int why = outOfReach(&folder, error)) {
+        if (unreachable)
+            *unreachable = why;
+        return Place::OutOfReach;
+    }
     return Place::Changed;
 }
 
@@ -660,6 +682,17 @@ bool checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loade
     return true;
 }
 
+void checkStillAsOpened(int fd, const FileState &opened, const SaveFolder *folder, const QString &displayName)
+{
+    const std::optional<FileState> now = fileStateOf(fd);
+    const int error = now ? 0 : errno;
+    if (now && *now == opened)
+        return;
+    if (const int why = outOfReach(folder, now ? 0 : (error != 0 ? error : EIO)))
+        throw Exception(FileStatusFailedTextId, {displayName, systemReason(why)});
+    throw Exception(FileReplacementChangedTextId, {displayName}, false);
+}
+
 bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts, const struct stat *status, InPlaceReason *why)
 {
     const auto refuse = [why](InPlaceReason given) {
@@ -905,13 +938,16 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
     }
     if (fdatasync(fd) != 0)
         throw fail(errno);
-    switch (placeHolds(*old.folder, old.name, old.opened, false, path)) {
+    int unreachable = 0;
+    switch (placeHolds(*old.folder, old.name, old.opened, false, path, &unreachable)) {
     case Place::Holds:
         break;
     case Place::Changed:
         throw Exception(FileReplacementChangedTextId, {displayName}, false);
     case Place::Linked:
         throw Exception(FileReplacementLinkedTextId, {displayName}, false);
+    case Place::OutOfReach:
+        throw Exception(FileStatusFailedTextId, {displayName, systemReason(unreachable)});
     }
     // The new file stays open, and so locked, until it is in place; it loses the mark only
     // there, so that no stop leaves an unmarked copy under a temporary name.
@@ -1119,11 +1155,12 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
              Exception(FileInPlaceWriteFailedTextId, {file.entry->displayName, systemReason(error)})});
     };
     for (Pending &entry : entries) {
-        // Nothing is written over a file that another program wrote since it was opened.
-        const std::optional<FileState> now = fileStateOf(entry.fd);
-        if (!now || *now != entry.opened) {
-            m_failures.append(
-                {entry.path, Exception(FileReplacementChangedTextId, {entry.displayName}, false)});
+        // Nothing is written over a file that another program wrote since it was opened, nor
+        // over one that cannot be looked at.
+        try {
+            checkStillAsOpened(entry.fd, entry.opened, entry.folder.get(), entry.displayName);
+        } catch (const Exception &e) {
+            m_failures.append({entry.path, e});
             continue;
         }
         going.push_back({&entry, {}});
@@ -1353,14 +1390,21 @@ void ReplacementBatch::commitPending()
         }
         // Another program's version of the file, written since it was opened, stays; the file is
         // reported as changed. One written in place was saved, and then changed. A file that got
-        // another name keeps it.
-        const Place place =
-            placeHolds(*entry.folder, entry.name, inPlace ? entry.state : entry.opened, inPlace, entry.path);
+        // another name keeps it. One that cannot be reached is named with the system's reason.
+        int unreachable = 0;
+        const Place place = placeHolds(*entry.folder, entry.name, inPlace ? entry.state : entry.opened, inPlace,
+                                       entry.path, &unreachable);
         if (inPlace) {
             if (place != Place::Holds)
                 m_failures.append(
                     {entry.path, Exception(FileChangedAfterWriteTextId, {entry.displayName}, false)});
             m_placed.insert(entry.path, entry.state);
+            continue;
+        }
+        if (place == Place::OutOfReach) {
+            m_failures.append(
+                {entry.path, Exception(FileStatusFailedTextId, {entry.displayName, systemReason(unreachable)})});
+            ::unlinkat(folderFd, entry.temporaryName.constData(), 0);
             continue;
         }
         if (place != Place::Holds) {

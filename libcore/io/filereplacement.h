@@ -55,8 +55,9 @@ enum FileReplacementTextId : quint32 {
     // A write in place that waited for its batch failed, and the file was put back: [display
     // name, the system's reason]
     FileInPlaceWriteFailedTextId = 946318544u, // "cannot write %1 in place: %2"
-    // The open file could not be looked at before a save: [display name, the system's reason]
-    FileStatusFailedTextId = 3747600367u, // "cannot edit %1 as one step: %2"
+    // The file could not be looked at before it was written, or its folder went meanwhile (a
+    // disk or share that went away): nothing was written. [display name, the system's reason]
+    FileStatusFailedTextId = 3747600367u, // "%1 could not be reached and was not written: %2"
 };
 
 // Why a file whose bytes move is written in place instead of replaced by a new file; None
@@ -137,10 +138,17 @@ struct ReplaceableFile {
 };
 
 // Throws FileReplacementChangedTextId (not logged) when the open file is not the one `loaded`
-// describes (another file in its place, or written since); nothing happens without `loaded`.
-// True when the file's status was asked, which then is in `status` (if given).
+// describes (another file in its place, or written since), FileStatusFailedTextId when it cannot
+// be looked at; nothing happens without `loaded`. True when the file's status was asked, which
+// then is in `status` (if given).
 bool checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loaded, const QString &displayName,
                         struct stat *status = nullptr);
+
+// Before a write in place: the open file must still be as it was opened (`opened`). Throws
+// FileReplacementChangedTextId (not logged) where another program changed it, and
+// FileStatusFailedTextId with the system's reason where it cannot be looked at or its folder
+// (`folder`, if known) was removed: a disk or share gone away is no change of the file.
+void checkStillAsOpened(int fd, const FileState &opened, const SaveFolder *folder, const QString &displayName);
 
 // After a write in place: the file as written, to be compared while a ReplacementBatch lives
 // with what its place holds when the batch ends (see ReplacementBatch::commit). `place` is
@@ -167,7 +175,8 @@ bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts = nullptr, const s
 // canReplaceFile opened, with the old file's owner, group, permissions, extended attributes and
 // access time (as canReplaceFile found them), flushes it to disk and renames it
 // over the old file, unless the place no longer holds the file as it was opened (then
-// FileReplacementChangedTextId, not logged) or it got another name (FileReplacementLinkedTextId).
+// FileReplacementChangedTextId, not logged), it got another name (FileReplacementLinkedTextId)
+// or it cannot be reached (FileStatusFailedTextId).
 // A group or an attribute the system gives the new file as the old one had it is kept so; one
 // the system does not let it have is named in a warning once the new file is in place
 // (FileGroupNotKeptTextId, FileAttributesNotKeptTextId). The source device is then open on the
@@ -236,7 +245,8 @@ public:
     // Flushes the new files to disk and renames each over its old file. Answers the paths of
     // those that failed (as pathOf gives them), each with its error; their old files stay, and
     // their new ones are removed. A file whose place changed fails with
-    // FileReplacementChangedTextId (not logged), the others are logged. A file written in place
+    // FileReplacementChangedTextId (not logged), the others are logged (one whose place cannot
+    // be reached with FileStatusFailedTextId). A file written in place
     // whose place changed since fails with FileChangedAfterWriteTextId (not logged): it was
     // saved. Each file put in place or written in place goes to `placed` (if given) under its
     // path, with its state as written (as it is in its place).

@@ -1765,9 +1765,10 @@ void IoStream::commitOverlay()
     // overlay's size; the bytes go straight to it, not through the device's buffer.
     auto *file = qobject_cast<QFileDevice *>(m_device);
     const bool direct = file && file->handle() >= 0 && file->bytesToWrite() == 0;
-    // Nothing is written over a file that another program wrote since it was opened.
-    if (file && file->handle() >= 0 && fileStateOf(file->handle()) != replaceableFile().opened)
-        throw Exception(FileReplacementChangedTextId, {displayName()}, false);
+    // Nothing is written over a file that another program wrote since it was opened, nor over
+    // one that cannot be looked at.
+    if (file && file->handle() >= 0)
+        checkStillAsOpened(file->handle(), replaceableFile().opened, replaceableFile().folder.get(), displayName());
     // Unless the read view below takes the device's place, its buffer goes now.
     auto dropBuffer = qScopeGuard([this] {
         if (!m_readView)

@@ -47,6 +47,7 @@
 #include "shared/support_heldsave.h"
 #include "shared/support_pipewatchdog.h"
 #include "shared/support_skip.h"
+#include "shared/support_testshare.h"
 
 namespace {
 
@@ -2114,6 +2115,78 @@ private Q_SLOTS:
         QCOMPARE(readWhole(path), pattern(100));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"second.mp3", "song.mp3"}));
+    }
+
+    // A file whose share goes away while it is saved, or whose folder is removed, is not written
+    // and is named with the system's error: that is no change of the file, which another
+    // program's version of it would be (see otherProgramsVersionStays).
+    void placeOutOfReachIsNoChange_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("gone");
+        QTest::addColumn<int>("error");
+        QTest::newRow("new file in a batch, share dropped at the place check") << "batch" << "share" << ENOTCONN;
+        QTest::newRow("new file alone, folder removed at the place check") << "alone" << "folder" << ENOENT;
+        QTest::newRow("in place with the batch, share dropped before its commit")
+            << "in place" << "share" << ENOTCONN;
+        QTest::newRow("in place with the batch, folder removed before its commit")
+            << "in place" << "folder" << ENOENT;
+        QTest::newRow("in place alone, share dropped before its commit") << "in place alone" << "share" << ENOTCONN;
+    }
+    void placeOutOfReachIsNoChange()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, gone);
+        QFETCH(int, error);
+        TestShare share;
+        QTemporaryDir local;
+        if (gone == u"share" && !share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        const QString folder = gone == u"share" ? share.path(QStringLiteral("album")) : local.filePath(QStringLiteral("album"));
+        const QString path = folder + QStringLiteral("/song.mp3");
+        QVERIFY(QDir().mkpath(folder) && writeWhole(path, pattern(100)));
+        bool wentAway = false;
+        const auto goAway = [&] {
+            if (std::exchange(wentAway, true))
+                return;
+            if (gone == u"share")
+                share.drop();
+            else
+                QVERIFY(QDir(folder).removeRecursively());
+        };
+        const bool inPlace = how.startsWith(u"in place");
+        if (!inPlace)
+            ReplacementBatch::setBeforePlaceCheck([&](const QString &) { goAway(); });
+        const auto noHook = qScopeGuard([] { ReplacementBatch::setBeforePlaceCheck({}); });
+        Exception failure(0, {}, false);
+        {
+            std::optional<ReplacementBatch> batch;
+            if (how != u"alone" && how != u"in place alone")
+                batch.emplace();
+            failure = thrownBy([&] {
+                IoStream stream(path, QIODevice::ReadWrite);
+                stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+                EditScript{{inPlace ? QStringLiteral("w0=3") : QStringLiteral("i5+10")}}.apply(&stream, nullptr);
+                if (!batch && inPlace)
+                    goAway();
+                stream.commit();
+            });
+            if (batch) {
+                QCOMPARE(failure.code, 0u);
+                if (inPlace)
+                    goAway();
+                const auto failures = batch->commit();
+                QCOMPARE(failures.size(), 1);
+                failure = failures.first().second;
+            }
+        }
+        QVERIFY(wentAway);
+        QCOMPARE(failure.code, quint32(FileStatusFailedTextId));
+        QVERIFY(failure.logged);
+        QCOMPARE(failure.arguments.value(1).toString(), qt_error_string(error));
+        share.clearFaults();
+        if (gone == u"share")
+            QCOMPARE(readWhole(share.backing(QStringLiteral("album/song.mp3"))), pattern(100));
     }
 
     // A file mounted at another path (a bind mount of the file) is one file under two names:
