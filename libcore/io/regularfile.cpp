@@ -152,6 +152,27 @@ int openRegularFileBelow(const QString &top, const QString &path, int flags, int
     return -1;
 }
 
+std::optional<FileState> fileStateAsReached(const QString &top, const QString &path, int *error)
+{
+    struct stat status {};
+    if (!isBelowFolder(top, path)) {
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+            *error = errno;
+            return std::nullopt;
+        }
+        return fileStateFrom(status);
+    }
+    QByteArray name;
+    const FileDescriptor folder(openFolderOfEntryBelow(top, path, &name, error));
+    if (!folder.isValid())
+        return std::nullopt;
+    if (::fstatat(folder.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        *error = errno;
+        return std::nullopt;
+    }
+    return fileStateFrom(status);
+}
+
 QString openFailureText(int error)
 {
     if (error == NotRegularFileError)

@@ -42,6 +42,11 @@ int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *erro
 // with LinkNotFollowedError.
 int openRegularFileBelow(const QString &top, const QString &path, int flags, int *error, mode_t mode = 0666,
                          struct stat *opened = nullptr, RefusedLink *refused = nullptr);
+// The status of the file at `path` as an open of it reaches it: as a walk from `top` went (see
+// openRegularFileBelow) where the path lies below `top`, else as the system follows the path.
+// Nothing, with the system's error number in `error`, where it cannot be looked at
+// (LinkNotFollowedError for another user's link on the way).
+std::optional<FileState> fileStateAsReached(const QString &top, const QString &path, int *error);
 // The reason for an error of openRegularFile: the system's own words, or ours for an entry that
 // is not a regular file.
 QString openFailureText(int error);

@@ -427,11 +427,18 @@ void AudioStream::writeTags(int tagType)
     if (!isReadWhole())
         throw Exception(AudioStreamNotReadWholeTextId, {displayName, m_readDamage.text()});
     const QString path = m_stream->name();
+    // The file as the save's open reaches it: one that a walk found, the way the walk went. The
+    // path as the system follows it may lead through another user's link elsewhere, which the
+    // open names: the file is then neither gone nor changed.
+    const QString walkTop = m_stream->walkTop();
+    int unreachable = 0;
+    const auto stateNow = [&] {
+        unreachable = 0;
+        return fileStateAsReached(walkTop, withoutTrailingSlash(path), &unreachable);
+    };
     // Gone only when the system says so: a share that does not answer has its own error.
     const auto throwIfGone = [&] {
-        struct stat status {};
-        if (!path.isEmpty() && ::stat(QFile::encodeName(withoutTrailingSlash(path)).constData(), &status) != 0
-            && (errno == ENOENT || errno == ENOTDIR))
+        if (!path.isEmpty() && !stateNow() && (unreachable == ENOENT || unreachable == ENOTDIR))
             throw Exception(AudioStreamFileGoneTextId, {displayName});
     };
     // What the file opened must be: the file as it was loaded (as our own change of its
@@ -443,7 +450,7 @@ void AudioStream::writeTags(int tagType)
     const auto throwIfChanged = [&] {
         if (!loaded || path.isEmpty())
             return;
-        const std::optional<FileState> now = fileState(path);
+        const std::optional<FileState> now = stateNow();
         if (now && compareVersions(*now, *loaded) == FileVersion::Changed)
             throw Exception(FileReplacementChangedTextId, {displayName}, false);
     };
