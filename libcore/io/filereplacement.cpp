@@ -226,7 +226,7 @@ int outOfReach(const SaveFolder *folder, int error)
         return error;
     if (!folder || folder->fd < 0)
         return 0;
-    struct stat status {};
+    struct stat status { };
     if (::fstat(folder->fd, &status) != 0)
         return errno != 0 ? errno : EIO;
     return status.st_nlink == 0 ? ENOENT : 0;
@@ -1392,8 +1392,8 @@ void ReplacementBatch::commitPending()
         // reported as changed. One written in place was saved, and then changed. A file that got
         // another name keeps it. One that cannot be reached is named with the system's reason.
         int unreachable = 0;
-        const Place place = placeHolds(*entry.folder, entry.name, inPlace ? entry.state : entry.opened, inPlace,
-                                       entry.path, &unreachable);
+        const Place place = placeHolds(*entry.folder, entry.name, inPlace ? entry.state : entry.opened,
+                                       inPlace, entry.path, &unreachable);
         if (inPlace) {
             if (place != Place::Holds)
                 m_failures.append(
@@ -1403,7 +1403,8 @@ void ReplacementBatch::commitPending()
         }
         if (place == Place::OutOfReach) {
             m_failures.append(
-                {entry.path, Exception(FileStatusFailedTextId, {entry.displayName, systemReason(unreachable)})});
+                {entry.path,
+                 Exception(FileStatusFailedTextId, {entry.displayName, systemReason(unreachable)})});
             ::unlinkat(folderFd, entry.temporaryName.constData(), 0);
             continue;
         }

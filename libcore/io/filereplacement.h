@@ -148,7 +148,8 @@ bool checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loade
 // FileReplacementChangedTextId (not logged) where another program changed it, and
 // FileStatusFailedTextId with the system's reason where it cannot be looked at or its folder
 // (`folder`, if known) was removed: a disk or share gone away is no change of the file.
-void checkStillAsOpened(int fd, const FileState &opened, const SaveFolder *folder, const QString &displayName);
+void checkStillAsOpened(int fd, const FileState &opened, const SaveFolder *folder,
+                        const QString &displayName);
 
 // After a write in place: the file as written, to be compared while a ReplacementBatch lives
 // with what its place holds when the batch ends (see ReplacementBatch::commit). `place` is

@@ -1768,7 +1768,8 @@ void IoStream::commitOverlay()
     // Nothing is written over a file that another program wrote since it was opened, nor over
     // one that cannot be looked at.
     if (file && file->handle() >= 0)
-        checkStillAsOpened(file->handle(), replaceableFile().opened, replaceableFile().folder.get(), displayName());
+        checkStillAsOpened(file->handle(), replaceableFile().opened, replaceableFile().folder.get(),
+                           displayName());
     // Unless the read view below takes the device's place, its buffer goes now.
     auto dropBuffer = qScopeGuard([this] {
         if (!m_readView)

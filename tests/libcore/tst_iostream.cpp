@@ -2125,13 +2125,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("gone");
         QTest::addColumn<int>("error");
-        QTest::newRow("new file in a batch, share dropped at the place check") << "batch" << "share" << ENOTCONN;
+        QTest::newRow("new file in a batch, share dropped at the place check")
+            << "batch" << "share" << ENOTCONN;
         QTest::newRow("new file alone, folder removed at the place check") << "alone" << "folder" << ENOENT;
         QTest::newRow("in place with the batch, share dropped before its commit")
             << "in place" << "share" << ENOTCONN;
         QTest::newRow("in place with the batch, folder removed before its commit")
             << "in place" << "folder" << ENOENT;
-        QTest::newRow("in place alone, share dropped before its commit") << "in place alone" << "share" << ENOTCONN;
+        QTest::newRow("in place alone, share dropped before its commit")
+            << "in place alone" << "share" << ENOTCONN;
     }
     void placeOutOfReachIsNoChange()
     {
@@ -2142,7 +2144,8 @@ private Q_SLOTS:
         QTemporaryDir local;
         if (gone == u"share" && !share.mount())
             MELO_SKIP_TOOL(share.whyNot());
-        const QString folder = gone == u"share" ? share.path(QStringLiteral("album")) : local.filePath(QStringLiteral("album"));
+        const QString folder =
+            gone == u"share" ? share.path(QStringLiteral("album")) : local.filePath(QStringLiteral("album"));
         const QString path = folder + QStringLiteral("/song.mp3");
         QVERIFY(QDir().mkpath(folder) && writeWhole(path, pattern(100)));
         bool wentAway = false;
@@ -2166,7 +2169,8 @@ private Q_SLOTS:
             failure = thrownBy([&] {
                 IoStream stream(path, QIODevice::ReadWrite);
                 stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
-                EditScript{{inPlace ? QStringLiteral("w0=3") : QStringLiteral("i5+10")}}.apply(&stream, nullptr);
+                const EditScript edits{{inPlace ? QStringLiteral("w0=3") : QStringLiteral("i5+10")}};
+                edits.apply(&stream, nullptr);
                 if (!batch && inPlace)
                     goAway();
                 stream.commit();
