@@ -154,7 +154,7 @@ int openRegularFileBelow(const QString &top, const QString &path, int flags, int
 
 std::optional<FileState> fileStateAsReached(const QString &top, const QString &path, int *error)
 {
-    struct stat status {};
+    struct stat status { };
     if (!isBelowFolder(top, path)) {
         if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
             *error = errno;
