@@ -26,6 +26,7 @@
 #include "libgui/icons/icons.h"
 #include "tools/tagtool/folderedit.h"
 #include "tools/tagtool/identifyreport.h"
+#include "tools/tagtool/savereasons.h"
 #include "tools/tagtool/scriptreport.h"
 #include "tools/tagtool/tagedit.h"
 #include "tools/tagtool/toolarguments.h"
@@ -246,9 +247,9 @@ int writeFile(const ToolArguments &arguments)
             };
             for (const LogMessage &message : log.messages()) {
                 if (message.level == LogLevel::Error)
-                    printOnce(message.code, message.text());
+                    printOnce(message.code, toolText(message));
             }
-            printOnce(e.code, e.message());
+            printOnce(e.code, toolText(e));
             status = isUsageError(e.code) ? 2 : 1;
         }
         // The journal of the write goes while a stop signal still waits: one that comes later

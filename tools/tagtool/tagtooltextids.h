@@ -24,4 +24,8 @@ enum TagToolTextId : quint32 {
     TagToolEditNeedsFolderTextId = 1595580245u,
     TagToolWarningLineTextId = 3458871297u,  // [code, message]
     TagToolOutputFailedTextId = 2011534121u, // [the system's reason]
+    // The window's words of a file not saved, which send the user to its menus, as the tool
+    // says them: [native path]
+    TagToolChangedOnDiskTextId = 3456399675u, // "%1 changed on disk after it was loaded and ..."
+    TagToolLinkedTextId = 869669882u,         // "%1 got another name (a hard link or a mount) ..."
 };

@@ -5,12 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <unistd.h>
 
@@ -122,6 +127,8 @@ private Q_SLOTS:
     void failuresNameTheSystemsError();
     void loadReportCountsTheFilesNotRead_data();
     void loadReportCountsTheFilesNotRead();
+    void notSavedSaysItsCause_data();
+    void notSavedSaysItsCause();
 };
 
 void TestNetworkShare::remountIsNoChange_data()
@@ -453,6 +460,177 @@ void TestNetworkShare::loadReportCountsTheFilesNotRead()
     checkNoFalseCause(text);
     for (const char *untrue : {"damaged", "not what", "no valid", "looks like", "is empty"})
         QVERIFY2(!text.contains(QLatin1String(untrue)), qPrintable(text));
+}
+
+void TestNetworkShare::notSavedSaysItsCause_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("surface");     // "window", or the tag tool's verb
+    QTest::addColumn<QString>("file");        // the file not saved, below the folder edited
+    QTest::addColumn<QStringList>("said");    // what its words say
+    QTest::addColumn<QStringList>("notSaid"); // what they must not say
+
+    const QString changed = QStringLiteral("changed on disk");
+    const QString menu = QStringLiteral("revert ▸ revert tag");
+    const QString again = QStringLiteral("run the command again");
+    const QString reached = QStringLiteral("could not be reached and was not written: ") + reason(ENOTCONN);
+    for (const bool tool : {false, true}) {
+        const char *where = tool ? "tagtool edit" : "window";
+        const QString surface = tool ? QStringLiteral("edit") : QStringLiteral("window");
+        const QStringList noMenu = tool ? QStringList{QStringLiteral("▸")} : QStringList();
+        // The share goes away while a file written in place waits for its batch.
+        QTest::addRow("%s, share dropped during a save in place", where)
+            << "drop" << surface << "b/2.mp3" << QStringList{reached}
+            << QStringList{changed, QStringLiteral("revert")};
+        // The folder of a file still to be saved becomes another user's link to a copy of it.
+        QTest::addRow("%s, folder exchanged for another user's link", where)
+            << "link" << surface << "b/2.mp3"
+            << QStringList{QStringLiteral("follow the link"),
+                           QStringLiteral("top/b: it belongs to another user")}
+            << QStringList{changed, QStringLiteral("no longer exists"), QStringLiteral("revert")};
+        // The true causes keep their words; the tool has no menu to send the user to.
+        QTest::addRow("%s, changed by another program", where)
+            << "change" << surface << "b/2.mp3"
+            << QStringList{QStringLiteral("changed on disk after it was loaded and was not saved"),
+                           tool ? again : menu}
+            << noMenu;
+        QTest::addRow("%s, another name made while it was saved", where)
+            << "second name" << surface << "c/3.mp3"
+            << QStringList{QStringLiteral("got another name (a hard link or a mount)"), tool ? again : menu}
+            << noMenu;
+    }
+    QTest::newRow("tagtool write, changed by another program")
+        << "change" << "write" << "c/3.mp3"
+        << QStringList{QStringLiteral("changed on disk after it was loaded and was not saved"), again}
+        << QStringList{QStringLiteral("▸")};
+}
+
+// Something happens to the files of a folder's save while the save waits on a call of the
+// share: the file it leaves is named with what really kept it from being written, in the
+// window's report and in the tag tool's words, and is as it was (or as the other program left
+// it). Of the three files, 1 and 3 are written anew (the call waited on is the making of a new
+// file), 2 in place with the batch; `tagtool write` saves 3 alone.
+void TestNetworkShare::notSavedSaysItsCause()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, surface);
+    QFETCH(QString, file);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, notSaid);
+    if (situation == u"link" && ::geteuid() != 0)
+        QSKIP("giving a link another owner needs root");
+
+    TestShare share;
+    for (const char *name : {"top/a/1.mp3", "top/b/2.mp3", "top/c/3.mp3", "private/b/2.mp3"}) {
+        if (!taggedMp3(share.backing(QLatin1String(name))))
+            MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    }
+    {
+        // Saved once, with room in its tag: the save of the new title writes it in place.
+        AudioFile once(share.backing(QStringLiteral("top/b/2.mp3")));
+        once.readTags(0, true);
+        QVERIFY(once.tag(0)->setItemValue(TagItemType::Title, QStringLiteral("saved once")) >= 0);
+        once.writeTags(0);
+    }
+    if (!share.mount())
+        MELO_SKIP_TOOL(share.whyNot());
+    // More than the fresh files' tags have room for: they are written anew.
+    const QString title(300, u't');
+    const QString top = share.path(QStringLiteral("top"));
+    const QString path = top + QLatin1Char('/') + file;
+    const QByteArray before = fileBytes(share.backing(QStringLiteral("top/") + file));
+    const QByteArray privateBefore = fileBytes(share.backing(QStringLiteral("private/b/2.mp3")));
+
+    // Waits for the save to make the new file of the first file (link) or the last (others),
+    // then acts as the situation says and lets the save go on.
+    share.stall(QStringLiteral("create"),
+                situation == u"link" ? QStringLiteral("/top/a/") : QStringLiteral("/top/c/"), 120);
+    const auto act = [&] {
+        if (situation == u"drop") {
+            share.drop();
+            return true;
+        }
+        bool done = false;
+        if (situation == u"link") {
+            const QByteArray folder = QFile::encodeName(top + QStringLiteral("/b"));
+            const QByteArray away = QFile::encodeName(top + QStringLiteral("/away"));
+            const QByteArray theirs = QFile::encodeName(share.path(QStringLiteral("private/b")));
+            done = ::rename(folder.constData(), away.constData()) == 0
+                && ::symlink(theirs.constData(), folder.constData()) == 0
+                && ::lchown(folder.constData(), 65534, 65534) == 0;
+        } else if (situation == u"change") {
+            QFile other(path);
+            done = other.open(QIODevice::Append) && other.write("x") == 1;
+        } else {
+            // Not in the file's folder, which the waiting call keeps locked.
+            done = ::link(QFile::encodeName(path).constData(),
+                          QFile::encodeName(top + QStringLiteral("/3 again.mp3")).constData())
+                == 0;
+        }
+        share.release();
+        return done;
+    };
+    bool acted = false;
+    std::thread actor([&] { acted = share.waitForStall(120000) && act(); });
+    // A check that fails leaves no thread behind.
+    const auto joined = qScopeGuard([&] {
+        if (actor.joinable())
+            actor.join();
+    });
+    QString words;
+    if (surface != u"window") {
+        QProcess process;
+        const QString set = QStringLiteral("Title=") + title;
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tagtool"),
+                      surface == u"write"
+                          ? QStringList{QStringLiteral("write"), path, QStringLiteral("--set"), set}
+                          : QStringList{QStringLiteral("edit"), top, QStringLiteral("--set"), set,
+                                        QStringLiteral("--save")});
+        QVERIFY(process.waitForFinished(240000));
+        QCOMPARE(process.exitCode(), 1);
+        if (surface == u"write")
+            words = QString::fromLocal8Bit(process.readAllStandardError());
+        for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value(QStringLiteral("path")).toString() == path) {
+                QVERIFY(!object.value(QStringLiteral("saved")).toBool());
+                words = object.value(QStringLiteral("error")).toString();
+            }
+        }
+    } else {
+        TestMainWindow window;
+        addFolders({top}, true);
+        QList<AudioFile *> files = window.store()->loadedFiles().values();
+        QCOMPARE(files.size(), 3);
+        // Saved in the order of the walk, as the tool saves them.
+        std::sort(files.begin(), files.end(),
+                  [](const AudioFile *a, const AudioFile *b) { return a->filePath() < b->filePath(); });
+        for (AudioFile *loaded : files)
+            editTitle(window, loaded, title);
+        window.shownMessages.clear();
+        QVERIFY(!saveAudioFiles(files, false));
+        // Every message the report shows of the file.
+        for (const QList<LogMessage> &shown : std::as_const(window.shownMessages)) {
+            for (const LogMessage &message : shown) {
+                if ((message.level == LogLevel::Warning || message.level == LogLevel::Error)
+                    && message.text().contains(path))
+                    words += message.text() + u'\n';
+            }
+        }
+    }
+    actor.join();
+    QVERIFY(acted);
+    for (const QString &part : said)
+        QVERIFY2(words.contains(part), qPrintable(words));
+    for (const QString &untrue : notSaid)
+        QVERIFY2(!words.contains(untrue), qPrintable(words));
+    share.clearFaults();
+    if (situation == u"link") {
+        QCOMPARE(fileBytes(share.backing(QStringLiteral("top/away/2.mp3"))), before);
+        QCOMPARE(fileBytes(share.backing(QStringLiteral("private/b/2.mp3"))), privateBefore);
+    } else if (situation != u"change") {
+        QCOMPARE(fileBytes(share.backing(QStringLiteral("top/") + file)), before);
+    }
 }
 
 QTEST_MAIN(TestNetworkShare)
