@@ -8,10 +8,12 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "libcore/io/filedescriptor.h"
@@ -101,6 +103,40 @@ bool isPlainRelative(const QString &path)
     return true;
 }
 
+QJsonObject diskObject(const LibraryRelocationRecord::Disk &disk)
+{
+    // As text: a device number may take all 64 bits, which a JSON number does not keep.
+    QJsonObject object;
+    object.insert(QStringLiteral("device"), QString::number(disk.device));
+    object.insert(QStringLiteral("fileSystem"), QString::number(disk.fileSystem));
+    return object;
+}
+
+// A record without the entry is of an earlier version: no disk. False for an entry that is no
+// disk's.
+bool readDisk(const QJsonObject &record, const QString &key,
+              std::optional<LibraryRelocationRecord::Disk> *disk)
+{
+    disk->reset();
+    if (!record.contains(key))
+        return true;
+    const QJsonValue value = record.value(key);
+    if (!value.isObject())
+        return false;
+    const auto number = [&value](const QString &name, quint64 *to) {
+        const QString text = value.toObject().value(name).toString();
+        bool ok = false;
+        *to = text.toULongLong(&ok);
+        return ok && !text.isEmpty() && text.front().isDigit();
+    };
+    LibraryRelocationRecord::Disk read;
+    if (!number(QStringLiteral("device"), &read.device)
+        || !number(QStringLiteral("fileSystem"), &read.fileSystem))
+        return false;
+    *disk = read;
+    return true;
+}
+
 bool readList(const QJsonValue &value, QStringList *list)
 {
     if (!value.isArray())
@@ -137,6 +173,10 @@ QByteArray LibraryRelocationRecord::encoded() const
     object.insert(QStringLiteral("sourceRoot"), withoutTrailingSlash(sourceRoot));
     object.insert(QStringLiteral("targetRoot"), withoutTrailingSlash(targetRoot));
     object.insert(QStringLiteral("temporary"), temporary);
+    if (sourceDisk)
+        object.insert(QStringLiteral("sourceDisk"), diskObject(*sourceDisk));
+    if (targetDisk)
+        object.insert(QStringLiteral("targetDisk"), diskObject(*targetDisk));
     object.insert(QStringLiteral("folders"), QJsonArray::fromStringList(folders));
     object.insert(QStringLiteral("files"), QJsonArray::fromStringList(files));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -165,6 +205,9 @@ bool LibraryRelocationRecord::decode(const QByteArray &bytes)
     // Only ever a sibling of the old root.
     if (!temporary.isEmpty() && (!isPlainRoot(temporary) || parentPath(temporary) != parentPath(sourceRoot)))
         return false;
+    if (!readDisk(object, QStringLiteral("sourceDisk"), &sourceDisk)
+        || !readDisk(object, QStringLiteral("targetDisk"), &targetDisk))
+        return false;
     folders.clear();
     files.clear();
     return readList(object.value(QStringLiteral("folders")), &folders)
@@ -183,32 +226,62 @@ void LibraryRelocationRecord::write()
     const FileDescriptor folderFd = openOwnFolder(where, &error);
     if (!folderFd.isValid())
         fail(error);
+    if (!sourceDisk)
+        sourceDisk = diskOf(sourceRoot);
+    if (!targetDisk)
+        targetDisk = diskOf(targetRoot);
     const QString name = QStringLiteral("relocation-%1%2")
                              .arg(QUuid::createUuid().toString(QUuid::Id128), QString(recordSuffix));
-    auto file =
-        std::make_shared<FileDescriptor>(::openat(folderFd.get(), QFile::encodeName(name).constData(),
-                                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file->isValid())
-        fail(errno);
-    const auto discard = [&] {
-        const int saved = errno;
-        ::unlinkat(folderFd.get(), QFile::encodeName(name).constData(), 0);
-        errno = saved;
-    };
-    // Locked before it holds anything: a start meanwhile never reads it half-written.
-    if (!lock(file->get())) {
-        discard();
-        fail(errno);
-    }
     const QByteArray bytes = encoded();
-    if (!writeAllAt(file->get(), bytes.constData(), bytes.size(), 0) || ::fsync(file->get()) != 0
-        || ::fsync(folderFd.get()) != 0) {
-        const int saved = errno;
-        discard();
-        fail(saved);
-    }
-    m_file = std::move(file);
+    // Whole, flushed and locked before it has a name that a start reads: a start meanwhile never
+    // takes it for a record that holds nothing.
+    FileDescriptor file = createLockedFile(
+        folderFd.get(), QFile::encodeName(name),
+        [&bytes](int made) {
+            return writeAllAt(made, bytes.constData(), bytes.size(), 0) && ::fsync(made) == 0 ? 0 : errno;
+        },
+        &error);
+    if (!file.isValid())
+        fail(error);
+    m_file = std::make_shared<FileDescriptor>(std::move(file));
     m_path = withTrailingSlash(where) + name;
+}
+
+std::optional<LibraryRelocationRecord::Disk> LibraryRelocationRecord::diskOf(const QString &path,
+                                                                             bool *isFolder)
+{
+    bool itself = true;
+    for (QString at = withoutTrailingSlash(path); !at.isEmpty(); at = parentPath(at), itself = false) {
+        const QByteArray name = QFile::encodeName(at);
+        struct stat info { };
+        const bool found = ::stat(name.constData(), &info) == 0;
+        if (found && S_ISDIR(info.st_mode)) {
+            Disk disk;
+            disk.device = quint64(info.st_dev);
+            struct statfs fileSystem { };
+            if (::statfs(name.constData(), &fileSystem) == 0) {
+                quint32 halves[2];
+                static_assert(sizeof halves == sizeof fileSystem.f_fsid);
+                std::memcpy(halves, &fileSystem.f_fsid, sizeof halves);
+                disk.fileSystem = quint64(halves[0]) << 32 | halves[1];
+            }
+            if (isFolder)
+                *isFolder = itself;
+            return disk;
+        }
+        // Only what is not there sends the look up the path: a folder that does not answer
+        // (a share gone away) may hold anything.
+        if (!found && errno != ENOENT && errno != ENOTDIR)
+            return std::nullopt;
+        if (isRootPath(at))
+            break;
+    }
+    return std::nullopt;
+}
+
+bool LibraryRelocationRecord::isSameDisk(const Disk &then, const Disk &now)
+{
+    return then.device == now.device || (then.fileSystem != 0 && then.fileSystem == now.fileSystem);
 }
 
 void LibraryRelocationRecord::remove()

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class FileDescriptor;
 
@@ -45,10 +46,30 @@ public:
     QStringList folders;
     QStringList files;
 
+    // The disk a folder is on: its device, and its file system's own identity where the system
+    // gives one (0 where not), which stays when the disk comes back under another device number.
+    struct Disk {
+        quint64 device = 0;
+        quint64 fileSystem = 0;
+    };
+    // The disk of each root when the move began (of the nearest folder above it where the root
+    // was not made yet): a start tells a root whose disk is away, or another in its place, from
+    // one the move had not made yet or had emptied. write() notes what is not given. Unset in a
+    // record of an earlier version, which named no disks.
+    std::optional<Disk> sourceDisk;
+    std::optional<Disk> targetDisk;
+    // The disk of the folder at the path, or of the nearest folder above it where there is none;
+    // isFolder says which. Unset where the path cannot be reached (a share that does not answer).
+    static std::optional<Disk> diskOf(const QString &path, bool *isFolder = nullptr);
+    // Whether a folder now on `now` is on the disk `then`: the same device, or the same file
+    // system come back under another number.
+    static bool isSameDisk(const Disk &then, const Disk &now);
+
     // Where the records are: the roll-back journals' folder.
     static QString folder();
-    // Writes the record into a new file of the folder, flushed to disk and locked. Throws
-    // RelocationRecordUnavailableTextId (logged) when it cannot: nothing may move then.
+    // Writes the record into a new file of the folder, flushed to disk and locked before it
+    // takes a name that a start reads. Throws RelocationRecordUnavailableTextId (logged) when it
+    // cannot: nothing may move then.
     void write();
     bool isWritten() const { return !m_path.isEmpty(); }
     QString path() const { return m_path; }

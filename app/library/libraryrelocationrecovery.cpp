@@ -70,6 +70,38 @@ bool runResumed(const LibraryRelocationRecord &record, bool forward)
     return finished || thread->relocated;
 }
 
+// Where a root of the record is now.
+enum class RootPlace {
+    // A folder on the disk it was on.
+    There,
+    // No folder at the path, which leads to that disk.
+    Missing,
+    // No folder at the path, which leads to another disk (one not mounted), or nowhere.
+    DiskAway,
+    // A folder on another disk: an empty mount point, or another disk in its place.
+    OtherDisk,
+};
+
+RootPlace placeOf(const QString &root, const std::optional<LibraryRelocationRecord::Disk> &then)
+{
+    bool isFolder = false;
+    const std::optional<LibraryRelocationRecord::Disk> now = LibraryRelocationRecord::diskOf(root, &isFolder);
+    if (!now)
+        return RootPlace::DiskAway;
+    if (then && !LibraryRelocationRecord::isSameDisk(*then, *now))
+        return isFolder ? RootPlace::OtherDisk : RootPlace::DiskAway;
+    return isFolder ? RootPlace::There : RootPlace::Missing;
+}
+
+// Names the root that is not there; the record stays, and nothing moves.
+void sayNotThere(const LibraryRelocationRecord &record, const QString &root, RootPlace place)
+{
+    Logger::warning(place == RootPlace::OtherDisk ? RelocationRootOnOtherDiskTextId
+                                                  : RelocationRootNotThereTextId,
+                    {native(root), record.libraryName, native(record.sourceRoot), native(record.targetRoot),
+                     native(record.path())});
+}
+
 // One record: true when the user was told something.
 bool resume(LibraryRelocationRecord &record)
 {
@@ -77,6 +109,20 @@ bool resume(LibraryRelocationRecord &record)
     const QString root = library ? library->rootPath : QString();
     const bool atSource = library && isSamePath(withoutTrailingSlash(root), record.sourceRoot);
     const bool atTarget = library && isSamePath(withoutTrailingSlash(root), record.targetRoot);
+
+    // Nothing can be known of what a disk that is away holds: the record waits for it.
+    const RootPlace sourcePlace = placeOf(record.sourceRoot, record.sourceDisk);
+    const RootPlace targetPlace = placeOf(record.targetRoot, record.targetDisk);
+    const auto away = [](RootPlace place) {
+        return place == RootPlace::DiskAway || place == RootPlace::OtherDisk;
+    };
+    if (away(sourcePlace) || away(targetPlace)) {
+        if (away(sourcePlace))
+            sayNotThere(record, record.sourceRoot, sourcePlace);
+        if (away(targetPlace))
+            sayNotThere(record, record.targetRoot, targetPlace);
+        return true;
+    }
 
     qsizetype belowTarget = 0;
     qsizetype belowSource = 0;
@@ -97,13 +143,28 @@ bool resume(LibraryRelocationRecord &record)
     }
 
     countRelocatedFiles(record, &belowTarget, &belowSource);
-    if (belowTarget == 0 && atSource) {
+    const qsizetype all = record.files.size();
+    // A record of an earlier version names no disks: a root folder that is not there may be on
+    // a disk that is away, and nothing is taken as not begun or finished without a question.
+    const bool disksKnown = record.sourceDisk && record.targetDisk;
+    // On its disk, a root folder is missing only where the move had not made it yet (every file
+    // still below the old root) or had emptied and removed it (every file below the new one).
+    const bool sourceThere = sourcePlace == RootPlace::There || (disksKnown && belowTarget == all);
+    const bool targetThere = targetPlace == RootPlace::There || (disksKnown && belowSource == all);
+    if (!sourceThere || !targetThere) {
+        if (!sourceThere)
+            sayNotThere(record, record.sourceRoot, sourcePlace);
+        if (!targetThere)
+            sayNotThere(record, record.targetRoot, targetPlace);
+        return true;
+    }
+    if (disksKnown && belowTarget == 0 && belowSource == all && atSource) {
         // Stopped before its first file: only the folders it made go.
         removeEmptyRecordFolders(record.targetRoot, record.folders);
         record.remove();
         return false;
     }
-    if (belowSource == 0 && (atSource || atTarget)) {
+    if (disksKnown && belowSource == 0 && belowTarget == all && (atSource || atTarget)) {
         // Every file had moved: the emptied old folders go, and the settings get the new root
         // where they do not hold it yet.
         removeEmptyRecordFolders(record.sourceRoot, record.folders);

@@ -14,6 +14,11 @@ enum LibraryRelocationRecoveryTextId : quint32 {
     RelocationOrphanedTextId = 2603524685u,
     RelocationRootStoredTextId = 4056514397u,   // [library name, native root]
     RelocationRootNotSavedTextId = 2329984845u, // [native root, native settings file]
+    // A root folder that is not there (a missing folder, a disk not mounted): [native folder,
+    // library name, native old root, native new root, native record]
+    RelocationRootNotThereTextId = 3094415839u,
+    // A root folder on another disk than when the move began: the same arguments
+    RelocationRootOnOtherDiskTextId = 1487296315u,
 };
 
 // Run at start, once the main window is shown: every move of a library's files that the
@@ -22,7 +27,11 @@ enum LibraryRelocationRecoveryTextId : quint32 {
 // whole, is finished; any other is offered to be finished, naming both folders and how many
 // files each holds, and No moves the files back below the old root. Either way the library's
 // root in the settings file is then where its files are. A move that cannot be completed now
-// keeps its record and is asked about at the next start.
+// keeps its record and is asked about at the next start. A root folder that is not there on
+// the disk it was on (a disk not mounted, or another one in its place, or a missing folder
+// where files are still to be found) is named, and nothing is moved or stored until a start
+// finds both: what is away is never taken as not begun or finished. A record of an earlier
+// version, which names no disks, is always asked about.
 void resumeStoppedRelocations();
 
 // How many of the files the record names are below its new root, and how many are still below

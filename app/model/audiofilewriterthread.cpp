@@ -35,6 +35,10 @@ namespace {
 // Files written before their new files are flushed to disk together (see ReplacementBatch):
 // few enough that a stopped save leaves few temporary files and holds few open.
 constexpr size_t ReplacedFilesPerFlush = 32;
+// A batch of files written in place waits for the disk three times (its roll-back journal before
+// the first write, the files, the journal's end before any counts as saved), and holds only a
+// descriptor and the changed bytes of each file meanwhile: twice as many share those waits.
+constexpr size_t InPlaceFilesPerFlush = 2 * ReplacedFilesPerFlush;
 // Every step handed on is an event for the owner's thread, which repaints the progress
 // dialog: it learns of the files written a few times a second, not once per file.
 constexpr qint64 ProgressInterval = 40;
@@ -441,7 +445,8 @@ void AudioFileWriterThread::run()
                 observer->settled(file, false);
         }
         m_inHand = nullptr;
-        if (written.size() >= ReplacedFilesPerFlush)
+        if (written.size() >= InPlaceFilesPerFlush
+            || (written.size() >= ReplacedFilesPerFlush && replacements.newFilesWaiting() > 0))
             finishWritten();
         // Canceled, or asked to stop by a signal: what was written is put in place, so that
         // the files are whole either way and no new file is left beside them.

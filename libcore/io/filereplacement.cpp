@@ -1093,6 +1093,12 @@ void ReplacementBatch::makeRoomForFile()
         commitPending();
 }
 
+qsizetype ReplacementBatch::newFilesWaiting() const
+{
+    return std::count_if(m_pending.cbegin(), m_pending.cend(),
+                         [](const Pending &pending) { return pending.fd >= 0 && pending.newSize < 0; });
+}
+
 bool ReplacementBatch::writtenInPlace(const QString &path) const
 {
     return std::any_of(m_pending.cbegin(), m_pending.cend(),

@@ -234,6 +234,8 @@ public:
     static void setAfterRename(std::function<void(const QString &)> hook);
     // The files waiting for commit().
     qsizetype size() const { return qsizetype(m_pending.size()); }
+    // Those of them whose new file waits to take the old one's place.
+    qsizetype newFilesWaiting() const;
     // Runs with a file's path (as pathOf gives it) as soon as the file holds its new content for
     // good, whatever stops the program after: its new file renamed over the old one, or its
     // writes in place done and their journal ended. So whoever reports each saved file learns

@@ -15,8 +15,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "libcore/io/filedescriptor.h"
@@ -440,15 +442,51 @@ int openFolderOfEntryBelow(const QString &top, const QString &path, QByteArray *
         *error = EINVAL;
         return -1;
     }
-    // The top is the user's own word: opened as its path names it, as the walk opened it.
     const QByteArray encodedTop = QFile::encodeName(top);
+    const QByteArray below = QFile::encodeName(path.mid(withTrailingSlash(top).size()));
+    // Most ways hold no link at all, the top's own included: the folder is opened in one call
+    // that follows none, from the top's path itself where no link lies above it either. Only a
+    // way with a link, the entry's own included, is gone again step by step.
+    const qsizetype slash = below.lastIndexOf('/');
+    const QByteArray leaf = below.mid(slash + 1);
+    const bool plainLeaf = !leaf.isEmpty() && leaf != "." && leaf != "..";
+    const QByteArray within = slash > 0 ? below.left(slash) : QByteArrayLiteral(".");
+    // The folder at `within` from `at`, where it holds the entry as no link; -1 with errno set
+    // otherwise.
+    const auto openHolder = [&](int at, const QByteArray &within) {
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        FileDescriptor holder(int(::syscall(SYS_openat2, at, within.constData(), &how, sizeof how)));
+        struct stat status { };
+        if (!holder.isValid() || ::fstatat(holder.get(), leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return -1;
+        if (S_ISLNK(status.st_mode)) {
+            errno = ELOOP;
+            return -1;
+        }
+        *name = leaf;
+        *error = 0;
+        return holder.release();
+    };
+    bool linkAbove = true;
+    if (plainLeaf) {
+        if (const int fd = openHolder(AT_FDCWD, QFile::encodeName(withTrailingSlash(top)) + within); fd >= 0)
+            return fd;
+        linkAbove = errno == ELOOP;
+    }
+    // The top is the user's own word: opened as its path names it, as the walk opened it.
     FileDescriptor folder(::open(encodedTop.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.isValid()) {
         *error = errno;
         return -1;
     }
+    if (plainLeaf && linkAbove) {
+        if (const int fd = openHolder(folder.get(), within); fd >= 0)
+            return fd;
+    }
     QByteArray where = encodedTop.endsWith('/') ? encodedTop.chopped(1) : encodedTop;
-    QList<QByteArray> rest = QFile::encodeName(path.mid(withTrailingSlash(top).size())).split('/');
+    QList<QByteArray> rest = below.split('/');
     const auto isStep = [](const QByteArray &part) { return !part.isEmpty() && part != "."; };
     int links = 0;
     while (!rest.isEmpty()) {

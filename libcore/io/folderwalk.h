@@ -36,10 +36,11 @@ struct RefusedLink {
 };
 // Whether `path` names an entry below the folder `top`, spelt as a walk from there spells it.
 bool isBelowFolder(const QString &top, const QString &path);
-// The way a walk from `top` went to the entry at `path` (below it), gone again one component
-// after the other from the folder `top` names, each folder opened where the one before it was:
-// a link is followed only where the walk follows it (the entry's own link included), whatever
-// was put in a folder's place meanwhile. Answers the open folder (O_PATH) that holds the
+// The way a walk from `top` went to the entry at `path` (below it), gone again from the folder
+// `top` names: in one call that follows no link where none lies on the way, else one component
+// after the other, each folder opened where the one before it was: a link is followed only
+// where the walk follows it (the entry's own link included), whatever was put in a folder's
+// place meanwhile. Answers the open folder (O_PATH) that holds the
 // entry, and its name there in `name` (an entry that was no link when it was looked at), or
 // -1 with the system's error number in `error`: LinkNotFollowedError for another user's link,
 // which then goes to `refused` (if given).

@@ -117,25 +117,34 @@ int openRegularFileBelow(const QString &top, const QString &path, int flags, int
         *error = EINVAL;
         return -1;
     }
-    // Most ways hold no link at all: the system goes them in one call that follows none, and
-    // only a way with a link is gone again step by step.
-    {
-        const FileDescriptor folder(::open(QFile::encodeName(top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Most ways hold no link at all, the top's own included: the system goes them in one call
+    // that follows none, from the top's path itself where no link lies above it either, and only
+    // a way with a link is gone again step by step.
+    const auto openWithin = [&](int at, const QByteArray &within) {
+        return openRegularFileBy(
+            [&](int all) {
+                open_how how{};
+                how.flags = quint64(all);
+                how.mode = (all & O_CREAT) ? quint64(mode) : 0;
+                how.resolve = RESOLVE_NO_SYMLINKS;
+                return int(::syscall(SYS_openat2, at, within.constData(), &how, sizeof how));
+            },
+            at, within, flags, error, opened);
+    };
+    const auto goneStepByStep = [&] {
+        return *error == ELOOP || *error == ENOSYS || *error == EPERM || *error == EINVAL;
+    };
+    if (const int fd = openWithin(AT_FDCWD, QFile::encodeName(path)); fd >= 0 || !goneStepByStep())
+        return fd;
+    if (*error == ELOOP) {
+        const FileDescriptor folder(
+            ::open(QFile::encodeName(top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!folder.isValid()) {
             *error = errno;
             return -1;
         }
-        const QByteArray rest = QFile::encodeName(path.mid(withTrailingSlash(top).size()));
-        const int fd = openRegularFileBy(
-            [&](int all) {
-                open_how how {};
-                how.flags = quint64(all);
-                how.mode = (all & O_CREAT) ? quint64(mode) : 0;
-                how.resolve = RESOLVE_NO_SYMLINKS;
-                return int(::syscall(SYS_openat2, folder.get(), rest.constData(), &how, sizeof how));
-            },
-            folder.get(), rest, flags, error, opened);
-        if (fd >= 0 || (*error != ELOOP && *error != ENOSYS && *error != EPERM && *error != EINVAL))
+        const int fd = openWithin(folder.get(), QFile::encodeName(path.mid(withTrailingSlash(top).size())));
+        if (fd >= 0 || !goneStepByStep())
             return fd;
     }
     // An entry that became a link since the way to it was looked at is looked at again.

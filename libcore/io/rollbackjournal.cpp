@@ -479,40 +479,27 @@ void RollbackJournal::openFile()
             + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0')
             + QByteArray(journalSuffix.data(), journalSuffix.size());
         // Made under a name that no recovery reads, and locked, before it gets its own: a
-        // recovery never takes a journal that is being made for one that holds nothing.
-        const QByteArray hidden = '.' + name;
-        const int fd = ::openat(folderFd.get(), hidden.constData(),
-                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        // recovery never takes a journal that is being made for one that holds nothing. The
+        // lock is held while the thread lives: a recovery leaves alone what a running program
+        // writes.
+        int error = 0;
+        FileDescriptor fd = createLockedFile(
+            folderFd.get(), name,
+            [](int made) {
+                // Room for what a save keeps, so that a full disk says so before any file is
+                // written.
+                if (::fallocate(made, FALLOC_FL_KEEP_SIZE, 0, reservedRoom) != 0
+                    && (errno == ENOSPC || errno == EDQUOT))
+                    return errno;
+                return 0;
+            },
+            &error);
+        if (!fd.isValid()) {
+            if (error == EEXIST)
                 continue;
-            fail(errno);
-        }
-        const auto failWith = [&](int error) {
-            ::close(fd);
-            ::unlinkat(folderFd.get(), hidden.constData(), 0);
-            ::unlinkat(folderFd.get(), name.constData(), 0);
             fail(error);
-        };
-        // Held while the thread lives: a recovery leaves alone what a running program writes.
-        if (tryLockWholeFile(fd, true) != WholeFileLock::Taken)
-            failWith(errno);
-        // Room for what a save keeps, so that a full disk says so before any file is written.
-        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, reservedRoom) != 0
-            && (errno == ENOSPC || errno == EDQUOT))
-            failWith(errno);
-        if (::renameat2(folderFd.get(), hidden.constData(), folderFd.get(), name.constData(),
-                        RENAME_NOREPLACE)
-            != 0) {
-            // A file system without the flag: the name is new anyway.
-            if ((errno != EINVAL && errno != ENOSYS)
-                || ::renameat(folderFd.get(), hidden.constData(), folderFd.get(), name.constData()) != 0)
-                failWith(errno);
         }
-        // The new name reaches the disk before anything counts on it.
-        if (::fsync(folderFd.get()) != 0)
-            failWith(errno);
-        m_fd = fd;
+        m_fd = fd.release();
         m_path = withTrailingSlash(folder()) + decodedFileName(name);
         m_removeWhenEnded = true;
         return;

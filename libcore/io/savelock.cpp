@@ -8,7 +8,9 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <unistd.h>
 
+#include "libcore/io/filetransfer.h"
 #include "libcore/log/exception.h"
 
 namespace {
@@ -27,6 +29,36 @@ WholeFileLock tryLockWholeFile(int fd, bool write)
             continue;
         return errno == EAGAIN || errno == EACCES ? WholeFileLock::Held : WholeFileLock::Unsupported;
     }
+}
+
+FileDescriptor createLockedFile(int folderFd, const QByteArray &name,
+                                const std::function<int(int fd)> &prepare, int *error)
+{
+    const QByteArray hidden = '.' + name;
+    FileDescriptor fd(
+        ::openat(folderFd, hidden.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.isValid()) {
+        *error = errno;
+        return fd;
+    }
+    bool named = false;
+    const auto fail = [&](int reason) {
+        *error = reason;
+        fd.close();
+        ::unlinkat(folderFd, named ? name.constData() : hidden.constData(), 0);
+        return FileDescriptor();
+    };
+    if (tryLockWholeFile(fd.get(), true) != WholeFileLock::Taken)
+        return fail(errno);
+    if (const int reason = prepare(fd.get()))
+        return fail(reason);
+    if (const int reason = renameWithoutReplacingAt(folderFd, hidden.constData(), folderFd, name.constData()))
+        return fail(reason);
+    named = true;
+    // The new name reaches the disk before anything counts on it.
+    if (::fsync(folderFd) != 0)
+        return fail(errno);
+    return fd;
 }
 
 bool SaveLock::wait(int fd)

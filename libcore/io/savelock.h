@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
+
+#include "libcore/io/filedescriptor.h"
 
 // Error ids, with their texts ("%1" ... are the arguments in order).
 enum SaveLockTextId : quint32 {
@@ -18,6 +23,16 @@ enum class WholeFileLock { Taken, Held, Unsupported };
 // Tries once; Held when another opening holds a lock of a conflicting kind, Unsupported where
 // the file system keeps no such locks.
 WholeFileLock tryLockWholeFile(int fd, bool write);
+
+// Makes the file `name` in the open folder so that nobody who lists the folder's visible names
+// (visibleNamesEndingWith) or takes the file's lock finds it before it is ready: it is made
+// under the hidden name "." + name, write-locked (tryLockWholeFile), given what `prepare` puts
+// into it (0, or the system's error number), and only then named `name`, never over another
+// entry, and the folder flushed. Answers the open file, still locked; an invalid one where a
+// step fails, with the error number in `error` (EEXIST where either name is taken) and nothing
+// of it left in the folder.
+FileDescriptor createLockedFile(int folderFd, const QByteArray &name,
+                                const std::function<int(int fd)> &prepare, int *error);
 
 // A save holds a write lock on the file it saves from its check that the file is the one
 // loaded until its last write is on the disk: two copies of the program, or two threads,

@@ -532,10 +532,11 @@ void AudioStream::writeTags(int tagType)
             m_stream->open(QIODevice::ReadOnly);
             closer.emplace(m_stream);
         }
-        const auto *opened = qobject_cast<QFileDevice *>(m_stream->device());
-        const std::optional<FileState> openedState = m_stream->openFileState();
-        if (!opened || (loaded && (!openedState || compareVersions(*openedState, *loaded) != FileVersion::Same)))
+        auto *opened = qobject_cast<QFileDevice *>(m_stream->device());
+        if (!opened)
             throw Exception(FileReplacementChangedTextId, {displayName}, false);
+        // One that cannot be looked at (its share gone away) is named by the system's error.
+        checkFileUnchanged(opened, loaded, displayName);
         // The owner gets write access; nothing is opened to anybody else. That change of its
         // permissions is ours: the file is compared as it is now, when nothing else changed, by
         // this save and the next, whether this one goes through or not.

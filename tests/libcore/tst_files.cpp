@@ -1668,29 +1668,42 @@ private Q_SLOTS:
     // A file that a walk found opens the way the walk reached it, whatever was put in a folder's
     // place since: never through a link another user put there (in a folder's place or the
     // file's own), through the user's own as the walk would follow it. The load and the save of
-    // such a file open it so.
+    // such a file open it so. The walk's top is the user's word, a link on its way included.
     void fileFoundByAWalkOpensAsTheWalkWent_data()
     {
         QTest::addColumn<QString>("swapped");
         QTest::addColumn<uint>("linkOwner");
         QTest::addColumn<QByteArray>("reached");
-        QTest::newRow("nothing swapped") << QString() << 0u << QByteArray("shared");
-        QTest::newRow("folder, another user's link") << "sub" << 65534u << QByteArray();
-        QTest::newRow("file, another user's link") << "sub/b.mp3" << 65534u << QByteArray();
-        QTest::newRow("folder, the user's own link") << "sub" << uint(::geteuid()) << QByteArray("secret");
+        QTest::addColumn<bool>("topThroughLink");
+        QTest::newRow("nothing swapped") << QString() << 0u << QByteArray("shared") << false;
+        QTest::newRow("folder, another user's link") << "sub" << 65534u << QByteArray() << false;
+        QTest::newRow("file, another user's link") << "sub/b.mp3" << 65534u << QByteArray() << false;
+        QTest::newRow("folder, the user's own link")
+            << "sub" << uint(::geteuid()) << QByteArray("secret") << false;
+        QTest::newRow("nothing swapped, top through a link")
+            << QString() << 0u << QByteArray("shared") << true;
+        QTest::newRow("folder, another user's link, top through a link")
+            << "sub" << 65534u << QByteArray() << true;
     }
     void fileFoundByAWalkOpensAsTheWalkWent()
     {
         QFETCH(QString, swapped);
         QFETCH(uint, linkOwner);
         QFETCH(QByteArray, reached);
+        QFETCH(bool, topThroughLink);
         if (::geteuid() != 0)
             QSKIP("giving a link another owner needs root");
         const QString shared = root() + QLatin1String("/shared");
         makeFile(root() + QLatin1String("/private/sub/b.mp3"), "secret");
         makeFile(root() + QLatin1String("/shared/sub/b.mp3"), "shared");
-        const QStringList found = ::listFiles(shared, {}, QDir::Files, QDir::NoSort, true, true);
-        QCOMPARE(found, QStringList{shared + QLatin1String("/sub/b.mp3")});
+        // Another user's link above the top: the user named the top through it.
+        const QString top = topThroughLink ? root() + QLatin1String("/via") : shared;
+        if (topThroughLink) {
+            makeLink(shared, top);
+            QVERIFY(::lchown(QFile::encodeName(top).constData(), 65534, 65534) == 0);
+        }
+        const QStringList found = ::listFiles(top, {}, QDir::Files, QDir::NoSort, true, true);
+        QCOMPARE(found, QStringList{top + QLatin1String("/sub/b.mp3")});
         if (!swapped.isEmpty()) {
             const QString entry = shared + u'/' + swapped;
             QVERIFY(QFile::rename(entry, root() + QLatin1String("/away")));
@@ -1700,7 +1713,7 @@ private Q_SLOTS:
         const QList<QIODevice::OpenMode> modes{QIODevice::ReadOnly, QIODevice::ReadWrite | QIODevice::ExistingOnly};
         for (const QIODevice::OpenMode mode : modes) {
             RegularFile file(found.first());
-            file.setWalkTop(shared);
+            file.setWalkTop(top);
             QCOMPARE(file.open(mode), !reached.isEmpty());
             if (file.isOpen()) {
                 QCOMPARE(file.readAll(), reached);

@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "libcore/io/filedescriptor.h"
 #include "libcore/io/filereplacement.h"
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/iostreamjournal.h"
 #include "libcore/io/rollbackjournal.h"
@@ -737,6 +739,60 @@ private Q_SLOTS:
         int matched = 0;
         int error = 0;
         QVERIFY(!check.fits(fd, info, &matched, &error));
+    }
+
+    // A journal or a library's move record is made so that a start that lists the folder or
+    // takes a file's lock meanwhile never finds it before it is whole: hidden and locked while
+    // it is filled, named then, never over another file, and where a step fails, nothing of it
+    // is left.
+    void fileMadeWholeBeforeItsName_data()
+    {
+        QTest::addColumn<int>("prepareError");
+        QTest::addColumn<bool>("nameTaken");
+        QTest::newRow("made") << 0 << false;
+        QTest::newRow("filling it fails") << int(ENOSPC) << false;
+        QTest::newRow("its name is taken") << 0 << true;
+    }
+    void fileMadeWholeBeforeItsName()
+    {
+        QFETCH(int, prepareError);
+        QFETCH(bool, nameTaken);
+        QTemporaryDir folder(scratchFolder());
+        const FileDescriptor folderFd(
+            ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY));
+        QVERIFY(folderFd.isValid());
+        const QString path = folder.filePath(QStringLiteral("a.journal"));
+        if (nameTaken)
+            QVERIFY(writeWhole(path, "another's"));
+        bool prepared = false;
+        int error = 0;
+        const FileDescriptor made = createLockedFile(
+            folderFd.get(), "a.journal",
+            [&](int fd) {
+                prepared = true;
+                const QList<QByteArray> visible = visibleNamesEndingWith(folderFd.get(), ".journal");
+                if (visible != (nameTaken ? QList<QByteArray>{"a.journal"} : QList<QByteArray>{}))
+                    return EBADE;
+                // Another opening, as a start's, finds it locked.
+                const FileDescriptor other(::openat(folderFd.get(), ".a.journal", O_RDWR | O_CLOEXEC));
+                if (!other.isValid() || tryLockWholeFile(other.get(), true) != WholeFileLock::Held)
+                    return EBADE;
+                return writeAllAt(fd, "whole", 5, 0) ? prepareError : errno;
+            },
+            &error);
+        QVERIFY(prepared);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (prepareError == 0 || nameTaken ? QStringList{"a.journal"} : QStringList{}));
+        if (prepareError != 0 || nameTaken) {
+            QVERIFY(!made.isValid());
+            QCOMPARE(error, nameTaken ? EEXIST : prepareError);
+            QCOMPARE(readWhole(path), nameTaken ? QByteArray("another's") : QByteArray());
+            return;
+        }
+        QVERIFY(made.isValid());
+        QCOMPARE(readWhole(path), QByteArray("whole"));
+        const FileDescriptor other(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC));
+        QCOMPARE(tryLockWholeFile(other.get(), true), WholeFileLock::Held);
     }
 
     // What in the journal folder does not read as a journal of this program is never deleted:

@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QToolButton>
 #include <QApplication>
 #include <QLabel>
@@ -155,6 +158,50 @@ bool killedInChild(const std::function<void()> &work)
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status)
         && WTERMSIG(status) == SIGKILL;
+}
+
+// Moves the files of the library "Main" in a child process, which a kill stops once the nth
+// file has moved, or once the nth copy to another file system has its name while its source is
+// still there (0: never).
+bool moveKilled(const QString &source, const QString &target, int libraryId, int moved, int placed = 0)
+{
+    return killedInChild([&] {
+        int copies = 0;
+        setTransferStepHook([&copies, placed](TransferStep step, const QString &) {
+            if (step == TransferStep::Placed && ++copies == placed)
+                ::kill(::getpid(), SIGKILL);
+        });
+        KillingLogger killer(RelocationFileMovedTextId, moved);
+        DirectRelocation thread(source, target);
+        thread.libraryId = libraryId;
+        thread.libraryName = QStringLiteral("Main");
+        thread.run();
+    });
+}
+
+// A record of a move of the files of the library "Main".
+LibraryRelocationRecord recordOfMain(int libraryId, const QString &source, const QString &target,
+                                     const QStringList &folders, const QStringList &files)
+{
+    LibraryRelocationRecord record;
+    record.libraryId = libraryId;
+    record.libraryName = QStringLiteral("Main");
+    record.sourceRoot = source;
+    record.targetRoot = target;
+    record.folders = folders;
+    record.files = files;
+    return record;
+}
+
+// Whether the question about a stopped move says how many files are below each root.
+bool namesCounts(const QString &question, const QString &target, int belowTarget, const QString &source,
+                 int belowSource)
+{
+    return question.contains(QStringLiteral("Files below %1: %2. Files still below %3: %4.")
+                                 .arg(QDir::toNativeSeparators(target))
+                                 .arg(belowTarget)
+                                 .arg(QDir::toNativeSeparators(source))
+                                 .arg(belowSource));
 }
 
 QStringList relocationRecords()
@@ -1920,18 +1967,7 @@ private Q_SLOTS:
         }
         QVERIFY(QDir().mkpath(m_root + QStringLiteral("/Empty")));
 
-        QVERIFY(killedInChild([&] {
-            int placed = 0;
-            setTransferStepHook([&placed](TransferStep step, const QString &) {
-                if (step == TransferStep::Placed && ++placed == 3)
-                    ::kill(::getpid(), SIGKILL);
-            });
-            KillingLogger killer(RelocationFileMovedTextId, 3);
-            DirectRelocation thread(m_root, newRoot);
-            thread.libraryId = id;
-            thread.libraryName = QStringLiteral("Main");
-            thread.run();
-        }));
+        QVERIFY(moveKilled(m_root, newRoot, id, 3, 3));
         QCOMPARE(filesUnder(newRoot).size(), 3);
         QCOMPARE(filesUnder(m_root).size(), otherFileSystem ? 6 : 5);
         QCOMPARE(relocationRecords().size(), 1);
@@ -1971,6 +2007,101 @@ private Q_SLOTS:
         QCOMPARE(m_window->shownMessages.size(), 1);
     }
 
+    // A move to another disk stopped after its first file, and at the next start a root is not
+    // there: its folder gone (moved away, or on a share not mounted), its disk not mounted (the
+    // path leads to the disk above the empty mount point), or the root an empty folder on
+    // another disk. The start names that folder in a warning, moves nothing, keeps the record
+    // and leaves the settings as they are; once both folders are back, a start asks, and Yes
+    // finishes the move.
+    void relocationStoppedWithARootAway_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("away");
+        QTest::addColumn<quint32>("code");
+        for (const QString &root : QStringList{"old", "new"}) {
+            QTest::addRow("%s root's folder gone", qPrintable(root))
+                << root << QStringLiteral("folder gone") << quint32(RelocationRootNotThereTextId);
+            QTest::addRow("%s root's disk not mounted", qPrintable(root))
+                << root << QStringLiteral("disk not mounted") << quint32(RelocationRootNotThereTextId);
+            QTest::addRow("%s root an empty folder on another disk", qPrintable(root))
+                << root << QStringLiteral("other disk") << quint32(RelocationRootOnOtherDiskTextId);
+        }
+        QTest::newRow("both there") << QString() << QString() << 0u;
+    }
+    void relocationStoppedWithARootAway()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, away);
+        QFETCH(quint32, code);
+        QTemporaryDir other(QStringLiteral("/dev/shm/melo-XXXXXX"));
+        if (!other.isValid() || deviceOf(other.path()) == deviceOf(m_dir->path()))
+            MELO_SKIP_TOOL("no second file system (a writable tmpfs at /dev/shm) without root");
+        const QString source = m_dir->filePath(QStringLiteral("disk1/lib"));
+        const QString target = other.filePath(QStringLiteral("disk2/moved"));
+        const QMap<QString, QByteArray> expected{
+            {"A/1.bin", "one"}, {"A/2.bin", "two"}, {"B/3.bin", "three"}};
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QFile file(source + QLatin1Char('/') + it.key());
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(it.value()), it.value().size());
+        }
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), source);
+        const int id = library->id;
+        const QString settingsFile = m_window->settingsFilePath();
+        SettingsStore::saveFile(settingsFile);
+        QVERIFY(moveKilled(source, target, id, 1));
+        QCOMPARE(filesUnder(target).size(), 1);
+        QCOMPARE(filesUnder(source).size(), 2);
+        QCOMPARE(relocationRecords().size(), 1);
+        const QString rootKey = MusicLibrary::settingsKey(id) + QStringLiteral("/rootPath");
+        const auto settingsRoot = [&] {
+            SettingsStore::reset();
+            SettingsStore::loadFile(settingsFile);
+            return SettingsStore::value(rootKey);
+        };
+        QCOMPARE(settingsRoot(), source);
+        m_window->answer = QMessageBox::Yes;
+
+        if (!root.isEmpty()) {
+            // The link stands for the mount point, or the folder, that leads to the other disk.
+            const QString path = root == QLatin1String("old") ? source : target;
+            const QString moved = away == QLatin1String("disk not mounted") ? parentPath(path) : path;
+            const QString elsewhere = root == QLatin1String("old") ? other.filePath(QStringLiteral("empty"))
+                                                                   : m_dir->filePath(QStringLiteral("empty"));
+            QVERIFY(QDir().rename(moved, moved + QStringLiteral(".away")));
+            if (away != QLatin1String("folder gone"))
+                QVERIFY(QDir().mkpath(elsewhere) && QFile::link(elsewhere, moved));
+            resumeStoppedRelocations();
+            QVERIFY(m_window->questions.isEmpty());
+            QCOMPARE(relocationRecords().size(), 1);
+            QCOMPARE(m_window->shownMessages.size(), 1);
+            const QList<LogMessage> shown = m_window->shownMessages.first();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().code, code);
+            QCOMPARE(shown.first().level, Warning);
+            QCOMPARE(shown.first().arguments.value(0).toString(), QDir::toNativeSeparators(path));
+            QCOMPARE(library->rootPath, source);
+            QCOMPARE(settingsRoot(), source);
+            // The disk comes back.
+            QVERIFY(!QFileInfo(moved).isSymLink() || QFile::remove(moved));
+            QVERIFY(QDir().rename(moved + QStringLiteral(".away"), moved));
+            QCOMPARE(filesUnder(target).size(), 1);
+            QCOMPARE(filesUnder(source).size(), 2);
+        }
+
+        resumeStoppedRelocations();
+        QCOMPARE(m_window->questions.size(), 1);
+        QVERIFY2(namesCounts(m_window->questions.first(), target, 1, source, 2),
+                 qPrintable(m_window->questions.first()));
+        QCOMPARE(bytesBelow(target), expected);
+        QVERIFY(!QFileInfo::exists(source));
+        QVERIFY(relocationRecords().isEmpty());
+        QCOMPARE(library->rootPath, target);
+        QCOMPARE(settingsRoot(), target);
+        resumeStoppedRelocations();
+        QCOMPARE(m_window->questions.size(), 1);
+    }
+
     // A stopped move that meets another file of the same name where it goes: Yes moves the
     // rest and keeps both of those files; the library keeps its old root, the message says
     // the move is not complete, and the next start asks again.
@@ -1987,16 +2118,7 @@ private Q_SLOTS:
         write(m_root + QStringLiteral("/A/2.bin"), "two");
         write(newRoot + QStringLiteral("/A/2.bin"), "another two");
         write(newRoot + QStringLiteral("/A/3.bin"), "three");
-        {
-            LibraryRelocationRecord record;
-            record.libraryId = library->id;
-            record.libraryName = QStringLiteral("Main");
-            record.sourceRoot = m_root;
-            record.targetRoot = newRoot;
-            record.folders = {"A"};
-            record.files = {"A/1.bin", "A/2.bin", "A/3.bin"};
-            record.write();
-        }
+        recordOfMain(library->id, m_root, newRoot, {"A"}, {"A/1.bin", "A/2.bin", "A/3.bin"}).write();
         m_window->answer = QMessageBox::Yes;
         resumeStoppedRelocations();
         QCOMPARE(m_window->questions.size(), 1);
@@ -2015,9 +2137,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!LibraryRelocationRecord::stoppedRecords().isEmpty());
         resumeStoppedRelocations();
         QCOMPARE(m_window->questions.size(), 2);
-        QVERIFY2(m_window->questions.last().contains(
-                     QStringLiteral("Files below %1: 3. Files still below %2: 1.")
-                         .arg(QDir::toNativeSeparators(newRoot), QDir::toNativeSeparators(m_root))),
+        QVERIFY2(namesCounts(m_window->questions.last(), newRoot, 3, m_root, 1),
                  qPrintable(m_window->questions.last()));
     }
 
@@ -2051,13 +2171,9 @@ private Q_SLOTS:
                 QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.toUtf8()) > 0);
             }
         };
-        LibraryRelocationRecord record;
-        record.libraryId = state == QLatin1String("no library") ? library->id + 1 : library->id;
-        record.libraryName = QStringLiteral("Main");
-        record.sourceRoot = m_root;
-        record.targetRoot = newRoot;
-        record.folders = {"A", "A/B", "Empty"};
-        record.files = files;
+        LibraryRelocationRecord record =
+            recordOfMain(state == QLatin1String("no library") ? library->id + 1 : library->id, m_root,
+                         newRoot, {"A", "A/B", "Empty"}, files);
         if (state == QLatin1String("not begun")) {
             make(m_root, files);
             make(newRoot, {});
@@ -2123,6 +2239,88 @@ private Q_SLOTS:
         }
     }
 
+    // A start goes by the disks a record names. A record of an earlier version names none: it is
+    // asked about even where the move had not begun, and a root of it that is not there is named
+    // and the record kept. A disk back under another device number is still its disk where its
+    // file system says so; a root on another disk is named and the record kept.
+    void relocationRecordDisks_data()
+    {
+        QTest::addColumn<QString>("disks");
+        QTest::addColumn<bool>("newRootMade");
+        QTest::newRow("an earlier version's record") << QStringLiteral("none") << true;
+        QTest::newRow("an earlier version's record, the new root not made")
+            << QStringLiteral("none") << false;
+        QTest::newRow("the disk under another number") << QStringLiteral("renumbered") << true;
+        QTest::newRow("another disk in its place") << QStringLiteral("other") << true;
+    }
+    void relocationRecordDisks()
+    {
+        QFETCH(QString, disks);
+        QFETCH(bool, newRootMade);
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        const QString newRoot = m_dir->filePath(QStringLiteral("moved"));
+        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/A/t.mp3"), {}));
+        QVERIFY(!newRootMade || QDir().mkpath(newRoot));
+        // Every file still below the old root: a move that had not begun.
+        LibraryRelocationRecord record = recordOfMain(library->id, m_root, newRoot, {"A"}, {"A/t.mp3"});
+        if (disks == QLatin1String("none")) {
+            QVERIFY(QDir().mkpath(LibraryRelocationRecord::folder()));
+            QFile::setPermissions(LibraryRelocationRecord::folder(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile file(LibraryRelocationRecord::folder() + QStringLiteral("/relocation-earlier.relocation"));
+            const QJsonObject earlier{{"format", "melotaxonic library relocation"},
+                                      {"version", 1},
+                                      {"libraryId", library->id},
+                                      {"libraryName", "Main"},
+                                      {"sourceRoot", m_root},
+                                      {"targetRoot", newRoot},
+                                      {"temporary", ""},
+                                      {"folders", QJsonArray{"A"}},
+                                      {"files", QJsonArray{"A/t.mp3"}}};
+            const QByteArray bytes = QJsonDocument(earlier).toJson();
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        } else {
+            const std::optional<LibraryRelocationRecord::Disk> disk = LibraryRelocationRecord::diskOf(m_root);
+            QVERIFY(disk);
+            if (disk->fileSystem == 0)
+                QSKIP("the file system gives no identity of its own");
+            record.sourceDisk = disk;
+            record.targetDisk = LibraryRelocationRecord::Disk{disk->device + 1, disk->fileSystem};
+            if (disks == QLatin1String("other"))
+                record.targetDisk->fileSystem += 1;
+            record.write();
+            // The program that wrote it has gone.
+            record = LibraryRelocationRecord();
+        }
+
+        m_window->answer = QMessageBox::No;
+        resumeStoppedRelocations();
+        QList<LogMessage> shown;
+        for (const QList<LogMessage> &messages : std::as_const(m_window->shownMessages))
+            shown += messages;
+        QCOMPARE(filesUnder(m_root), QStringList{"A/t.mp3"});
+        QCOMPARE(library->rootPath, m_root);
+        if (disks == QLatin1String("renumbered")) {
+            QVERIFY(m_window->questions.isEmpty());
+            QVERIFY(shown.isEmpty());
+            QVERIFY(relocationRecords().isEmpty());
+            QVERIFY(!QFileInfo::exists(newRoot));
+        } else if (disks == QLatin1String("none") && newRootMade) {
+            QCOMPARE(m_window->questions.size(), 1);
+            QVERIFY2(namesCounts(m_window->questions.first(), newRoot, 0, m_root, 1),
+                     qPrintable(m_window->questions.first()));
+            QVERIFY(relocationRecords().isEmpty());
+        } else {
+            QVERIFY(m_window->questions.isEmpty());
+            QCOMPARE(relocationRecords().size(), 1);
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().code,
+                     quint32(disks == QLatin1String("other") ? RelocationRootOnOtherDiskTextId
+                                                             : RelocationRootNotThereTextId));
+            QCOMPARE(shown.first().arguments.value(0).toString(), QDir::toNativeSeparators(newRoot));
+        }
+    }
+
     // A record that is not one of ours, or leads out of its roots, is named and never followed.
     void relocationRecordHostile_data()
     {
@@ -2134,6 +2332,8 @@ private Q_SLOTS:
         QTest::newRow("a root is relative") << head + R"("sourceRoot":"a","targetRoot":"/b","files":["x"]})";
         QTest::newRow("a root is the file system's")
             << head + R"("sourceRoot":"/","targetRoot":"/b","files":["x"]})";
+        QTest::newRow("a disk that is no number") << head
+                + R"("sourceRoot":"/a","targetRoot":"/b","files":["x"],"targetDisk":{"device":"-1","fileSystem":"0"}})";
         QTest::newRow("another version") << QByteArray(head).replace("\"version\":1", "\"version\":7")
                 + R"("sourceRoot":"/a","targetRoot":"/b","files":["x"]})";
     }
