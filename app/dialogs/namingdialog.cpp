@@ -142,7 +142,7 @@ WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFinding
         [work, found](ProgressObject *, LinearProgressObject *counter) { work(*found, counter); },
         int(std::min<qsizetype>(steps, std::numeric_limits<int>::max())),
         upperCaseFirst(textForId(LookingAtTargetsTextId)), isVisible() ? this : window->dialogParent(),
-        [store, files, held] {
+        [store, files, held](const std::shared_ptr<BufferedLogger> &) {
             if (store && *held)
                 store->releaseHeldAudioFiles(files);
         });

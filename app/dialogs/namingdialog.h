@@ -77,8 +77,8 @@ protected:
     // window, under a progress over this dialog: the counter of `steps` steps, whose cancel it
     // heeds between two files, and the findings, which it has until it ends. Without a window,
     // here. Meanwhile the preview waits and the dialog neither validates nor runs.
-    // The work owns all else it touches: cancelled while it waits for a call that may never
-    // return (a share that does not answer), it is left to end by itself, the files it reads
+    // The work owns all else it touches: cancelled while it waits for the disk (a share that does
+    // not answer, or answers each call late), it is left to end by itself, the files it reads
     // held until then, and the findings start anew, empty.
     WorkOutcome runBesideWindow(const std::function<void(NamingFindings &found, LinearProgressObject *counter)> &work,
                                 qsizetype steps, const QList<AudioFile *> &files);

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -385,6 +386,17 @@ void readFileOfChangedPicture(const QString &path)
                                      [&](const AudioFile *file) { return file->filePath() == path; });
     if (loaded == files.cend())
         return;
+    // A thread's event dispatcher needs a descriptor, and GLib ends the process where it finds
+    // none: the file is read once the process has room again.
+    constexpr int RetryMsecs = 200;
+    const auto later = [path] {
+        QTimer::singleShot(RetryMsecs, QCoreApplication::instance(),
+                           [path] { readFileOfChangedPicture(path); });
+    };
+    if (spareDescriptors() < ProgressThread::OwnDescriptors + KeptSpareDescriptors) {
+        later();
+        return;
+    }
     const QPointer<AudioFile> file(*loaded);
     const QString walkTop = file->stream()->walkTop();
     QThread *reader = QThread::create([path, file, walkTop] {
@@ -408,6 +420,11 @@ void readFileOfChangedPicture(const QString &path)
     });
     QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     reader->start();
+    // The system gave no thread: nothing will end it.
+    if (!reader->isRunning() && !reader->isFinished()) {
+        delete reader;
+        later();
+    }
 }
 
 [[maybe_unused]] const bool pictureChangeListenerSet = [] {
@@ -420,9 +437,14 @@ void readFileOfChangedPicture(const QString &path)
 }();
 } // namespace
 
-int workerThreadCount(qsizetype files)
+int workerThreadCount(qsizetype files, int descriptorsPerWorker)
 {
-    return int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), files / FilesPerThread + 1));
+    const int byCores =
+        int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), files / FilesPerThread + 1));
+    // Under a low limit of open files (a busy machine's services, a user's ulimit) more workers
+    // than its room only fail files for want of a descriptor; the rest of the process keeps some.
+    const int room = spareDescriptors() - KeptSpareDescriptors;
+    return std::clamp(room / std::max(1, descriptorsPerWorker), 1, byCores);
 }
 
 namespace {
@@ -439,7 +461,8 @@ QHash<AudioFile *, int> &savesLeftRunning()
 // change, still marked, and is named: the file holds what the late save wrote, against which
 // the next save of it is checked. A file whose row changed on disk since (moved by a rename)
 // takes nothing: what the row knows is newer. What it and the window's taking of its results
-// log is late.
+// log is late: it goes to its own log, which is shown once it ended, naming the files it wrote
+// then, and never into the report of a save made meanwhile.
 void leaveSaveRunning(AudioFileWriterThread *writer)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
@@ -459,7 +482,7 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
     QStringList paths;
     for (AudioFile *file : inHand)
         paths.append(file->filePath());
-    LeftWork::leave(writer, paths);
+    const std::shared_ptr<BufferedLogger> log = LeftWork::leave(writer, paths);
     // Where each file is and what its row knows of the disk: what the late save may overwrite.
     auto places = std::make_shared<QHash<AudioFile *, std::pair<QString, std::optional<FileState>>>>();
     for (AudioFile *file : files)
@@ -474,8 +497,8 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
         }
     }
     const QPointer<AudioFileWriterThread> guarded(writer);
-    const auto ended = [guarded, files, taken, tags, takenByFile, places] {
-        const Logger::LateScope late;
+    const auto ended = [guarded, files, taken, tags, takenByFile, places, log] {
+        const Logger::LateScope late(log.get());
         for (AudioFile *file : taken) {
             const auto it = savesLeftRunning().find(file);
             if (it != savesLeftRunning().end() && --*it <= 0)
@@ -543,8 +566,6 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
             changedOnDisk.removeIf(
                 [&moved](QMap<AudioFile *, AudioFile *>::iterator it) { return moved.contains(it.key()); });
             takeTagsOnDisk(window, changedOnDisk);
-            Logger::logToAll(LogMessage(countTextId(saved.size(), SavedLateOneTextId, SavedLateTextId),
-                                        LogLevel::Info, {saved.size()}));
             if (!kept.isEmpty()) {
                 QStringList names;
                 for (const AudioFile *file : std::as_const(kept))
@@ -553,8 +574,27 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
                                 {kept.size(), joinedWithin(names, LogMessage::MaxArgumentLength)});
             }
         }
+        // Last, as the headline of what it did: the files it wrote, each named where it wrote
+        // them, and whether it logged errors (the files it could not save are named in them).
+        const QList<AudioFile *> saved = guarded ? guarded->savedAudioFiles : QList<AudioFile *>();
+        QStringList names;
+        for (AudioFile *file : saved)
+            names.append(native(places->value(file, {file->filePath(), std::nullopt}).first));
+        const QString named = joinedWithin(names, LogMessage::MaxArgumentLength);
+        const bool failed = log->lastError().level != LogLevel::NoLevel;
+        if (failed && saved.isEmpty())
+            Logger::warning(LateSaveFailedNoneSavedTextId);
+        else if (failed)
+            Logger::warning(countTextId(saved.size(), LateSaveFailedOneTextId, LateSaveFailedTextId),
+                            {saved.size(), named});
+        else if (!saved.isEmpty())
+            Logger::info(countTextId(saved.size(), SavedLateOneTextId, SavedLateTextId),
+                         {saved.size(), named});
         if (model)
             model->modelData()->releaseHeldAudioFiles(files);
+        // Said once, whatever runs now: the files it wrote or could not write are news.
+        if (window && (failed || !saved.isEmpty()))
+            window->showLateMessages(*log);
     };
     // Exactly one of them comes, in this thread, before the writer deletes itself.
     QObject::connect(writer, &ProgressThread::completed, writer, ended);
@@ -692,7 +732,8 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     QObject scope;
     QList<QPointer<AudioFileReaderThread>> readers;
     QList<ProgressThread *> threads;
-    const QList<QStringList> lists = dealOut(newPaths, workerThreadCount(n));
+    const QList<QStringList> lists =
+        dealOut(newPaths, workerThreadCount(n, AudioFileReaderThread::DescriptorsHeld));
     const auto folderListings = FolderListingCache::share(int(lists.size()));
     for (const QStringList &list : lists) {
         auto *reader = new AudioFileReaderThread(list, &scope);
@@ -880,7 +921,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     QList<QPointer<AudioFileWriterThread>> writers;
     QList<ProgressThread *> threads;
     if (!unique.isEmpty()) {
-        const int k = workerThreadCount(unique.size());
+        const int k = workerThreadCount(unique.size(), AudioFileWriterThread::DescriptorsHeld);
         const QList<QList<AudioFile *>> lists = dealOut(unique, k);
         const auto folderListings = FolderListingCache::share(int(lists.size()));
         const auto identities = std::make_shared<SaveIdentities>(unique, k);

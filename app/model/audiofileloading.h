@@ -75,8 +75,12 @@ enum AudioFileLoadingTextId : quint32 {
     NotSavedBeforeStopTextId = 3012945582u, // [native path]
     // A cancelled save whose writer waits for a call: [native path of the file it is on].
     SaveLeftRunningTextId = 2177430594u,
-    SavedLateTextId = 1289057713u,    // [files saved]: such a writer ended after all
+    SavedLateTextId = 1289057713u,    // [files saved, native paths]: such a writer ended after all
     SavedLateOneTextId = 3315287406u, // the same for one
+    // Such a writer ended with errors: [files saved, native paths]; none saved: no arguments.
+    LateSaveFailedTextId = 2466920437u,
+    LateSaveFailedOneTextId = 3829104651u,
+    LateSaveFailedNoneSavedTextId = 1047316829u,
     StillBeingSavedTextId = 906617355u, // [native path]: a file such a writer is still on
     // [native path]: a file that other work left running (a move, a copy) may still change.
     StillBeingChangedTextId = 3995139666u,
@@ -92,8 +96,10 @@ constexpr int ClearUndoQueueThreshold = 250;
 // Files per additional reader or writer thread.
 constexpr int FilesPerThread = 20;
 
-// The number of reader or writer threads for n files: one per 20 files, at most one per core.
-int workerThreadCount(qsizetype files);
+// The number of reader or writer threads for n files: one per 20 files, at most one per core,
+// and no more than the descriptors the process can spare now hold, each worker holding up to
+// `descriptorsPerWorker` at once (at least one worker).
+int workerThreadCount(qsizetype files, int descriptorsPerWorker);
 
 // Files and folders dropped together; folders are searched, then everything is added. Dropped
 // paths that are not valid UTF-8 come as their bytes: they are reported, never read by a text.

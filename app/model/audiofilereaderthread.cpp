@@ -131,6 +131,13 @@ void AudioFileReaderThread::run()
     progressObject()->finish();
 }
 
+void AudioFileReaderThread::notStarted(const QString &reason)
+{
+    ProgressThread::notStarted(reason);
+    for (const QString &path : std::as_const(paths))
+        Logger::error(FileNotReadTextId, {QDir::toNativeSeparators(path)});
+}
+
 AudioFileReaderThreadCleanupHelper *AudioFileReaderThreadCleanupHelper::instance()
 {
     static AudioFileReaderThreadCleanupHelper helper;

@@ -25,6 +25,11 @@ public:
     AudioFileReaderThread(const QStringList &paths, QObject *parent = nullptr);
     ~AudioFileReaderThread() override;
 
+    // The descriptors a reader holds at most: its own, and for the file in its hands the file,
+    // the way to its folder and the folder, and a listing of it (or what the removal of a
+    // stopped save's leftovers there holds).
+    static constexpr int DescriptorsHeld = OwnDescriptors + 5;
+
     // Nothing while the thread runs. Otherwise hands the files read over to the new parent;
     // a second call gives nothing.
     QList<AudioFile *> takeAudioFiles(QObject *newParent);
@@ -49,6 +54,8 @@ public:
 
 protected:
     void run() override;
+    // Each file is named as not read.
+    void notStarted(const QString &reason) override;
 
 private:
     // The top of the walk that found the path, or empty.

@@ -140,23 +140,33 @@ SaveIdentities::SaveIdentities(const QList<AudioFile *> &files, int writers)
 {
 }
 
+void SaveIdentities::depart()
+{
+    if (--m_pending > 0)
+        return;
+    // The last to arrive finds the files reached twice, in the save's order.
+    QHash<FileIdentity, AudioFile *> first;
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        if (const std::optional<FileIdentity> &identity = m_identities.at(i)) {
+            if (AudioFile *earlier = first.value(*identity))
+                m_earlier[i] = earlier;
+            else
+                first.insert(*identity, m_files.at(i));
+        }
+    }
+    m_arrived.wakeAll();
+}
+
+void SaveIdentities::leave()
+{
+    QMutexLocker lock(&m_mutex);
+    depart();
+}
+
 bool SaveIdentities::arrive(const std::function<bool()> &canceled)
 {
     QMutexLocker lock(&m_mutex);
-    if (--m_pending == 0) {
-        // The last to arrive finds the files reached twice, in the save's order.
-        QHash<FileIdentity, AudioFile *> first;
-        for (qsizetype i = 0; i < m_files.size(); ++i) {
-            if (const std::optional<FileIdentity> &identity = m_identities.at(i)) {
-                if (AudioFile *earlier = first.value(*identity))
-                    m_earlier[i] = earlier;
-                else
-                    first.insert(*identity, m_files.at(i));
-            }
-        }
-        m_arrived.wakeAll();
-        return true;
-    }
+    depart();
     while (m_pending > 0) {
         if (canceled())
             return false;
@@ -186,6 +196,19 @@ AudioFileWriterThread::~AudioFileWriterThread()
     cancelAndWait();
     qDeleteAll(writtenCopies);
     qDeleteAll(changedAudioFiles);
+}
+
+void AudioFileWriterThread::notStarted(const QString &reason)
+{
+    if (m_identities)
+        m_identities->leave();
+    for (AudioFile *file : std::as_const(audioFiles)) {
+        const QString shown = QDir::toNativeSeparators(file->filePath());
+        Logger::error(FileNotSavedNoThreadTextId, {shown, reason});
+        Logger::error(FileNotSavedTextId, {shown});
+        if (observer)
+            observer->settled(file, false);
+    }
 }
 
 void AudioFileWriterThread::handOver(QObject *object) const

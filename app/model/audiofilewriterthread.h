@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/progress/progressthread.h"
 
@@ -35,10 +36,15 @@ public:
     // Called by each writer once it noted its files: waits for the others, or until
     // `canceled` says so (false then). Then earlier() may be asked.
     bool arrive(const std::function<bool()> &canceled);
+    // Called instead for a writer that never ran: the others no longer wait for it.
+    void leave();
     // The earlier file that is file i on disk, or null.
     AudioFile *earlier(qsizetype i) const { return m_earlier.at(i); }
 
 private:
+    // One writer fewer to wait for; the last finds the files reached twice. Under the lock.
+    void depart();
+
     QList<AudioFile *> m_files;
     QList<std::optional<FileIdentity>> m_identities;
     QList<AudioFile *> m_earlier;
@@ -52,16 +58,19 @@ class SaveObserver
 {
 public:
     virtual ~SaveObserver() = default;
-    // In the writer's thread: the file is saved (told the moment its new content is in place for
-    // good, before it is read back) or failed.
+    // In the writer's thread (in the save's, for a writer that could not be started): the file
+    // is saved (told the moment its new content is in place for good, before it is read back)
+    // or failed.
     virtual void settled(AudioFile *file, bool saved) = 0;
     // In the thread of the save, once the writers stopped; the process ends right after.
     virtual void stopped(const QList<AudioFile *> &saved, const QList<AudioFile *> &notSaved, int signal) = 0;
 };
 
 enum AudioFileWriterThreadTextId : quint32 {
-    FileNotSavedTextId = 0x2241B959u,       // [native path]
+    FileNotSavedTextId = 0x2241B959u,      // [native path]
     FileChangedOnDiskTextId = 0x5A3C71E4u, // [native path]
+    // The writer of the file could not be started: [native path, the system's reason]
+    FileNotSavedNoThreadTextId = 1846203517u,
 };
 
 // Writes the combined tags of files in a worker thread with the tagging options of the
@@ -77,6 +86,12 @@ class AudioFileWriterThread : public ProgressThread
 public:
     AudioFileWriterThread(const QList<AudioFile *> &files, QObject *parent = nullptr);
     ~AudioFileWriterThread() override;
+
+    // The descriptors a writer holds at most: its own, those of the file in its hands and one
+    // written file waiting to be put in place (its batch keeps more only where the process can
+    // spare them).
+    static constexpr int DescriptorsHeld =
+        OwnDescriptors + ReplacementBatch::DescriptorsInHand + ReplacementBatch::DescriptorsPerWaitingFile;
 
     // The files saved without failure; read it only once the thread has stopped.
     QList<AudioFile *> savedAudioFiles;
@@ -139,6 +154,8 @@ public:
 
 protected:
     void run() override;
+    // Each file is named as not saved, and the other writers no longer wait for this one.
+    void notStarted(const QString &reason) override;
 
 private:
     // Reads the saved file back into its combined tag where that differs from what was set,

@@ -26,6 +26,9 @@ public:
     }
     ~FileIdentityThread() override { cancelAndWait(); }
 
+    // Its own, and the one a look at a path may open.
+    static constexpr int DescriptorsHeld = OwnDescriptors + 1;
+
     // Read only once the thread has finished.
     QList<std::optional<FileIdentity>> identities;
 
@@ -62,7 +65,7 @@ std::optional<QList<std::optional<FileIdentity>>> lookUpFileIdentities(const QSt
     if (paths.isEmpty())
         return identities;
     // Path i goes to thread i mod k, as the readers and writers deal out their files.
-    const int k = workerThreadCount(paths.size());
+    const int k = workerThreadCount(paths.size(), FileIdentityThread::DescriptorsHeld);
     QList<QStringList> shares(k);
     for (qsizetype i = 0; i < paths.size(); ++i)
         shares[i % k].append(paths.at(i));

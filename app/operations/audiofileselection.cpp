@@ -152,6 +152,17 @@ void AudioFileSelection::insertCell(AudioFile *file, const ModelDataType &dataTy
     m_filesByDataType[dataType].insert(file);
 }
 
+void AudioFileSelection::insertItemTypeGroups(const FilesByItemTypes &groups)
+{
+    for (const auto &[itemTypes, files] : groups) {
+        QList<ModelDataType> dataTypes;
+        dataTypes.reserve(itemTypes.size());
+        for (int itemType : itemTypes)
+            dataTypes.append(ModelDataType(ModelDataType::CategoryTagItem, itemType));
+        insert(files, dataTypes);
+    }
+}
+
 AudioFileSelection &AudioFileSelection::unite(const AudioFileSelection &other)
 {
     if (isEmpty()) {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QSet>
 
+#include <map>
+
 #include "app/model/modeldatatype.h"
 
 class AudioFile;
@@ -35,6 +37,10 @@ public:
     // Adds the cross product of the files and data types; nothing when either is empty.
     void insert(const QList<AudioFile *> &files, const QList<ModelDataType> &dataTypes);
     void insertCell(AudioFile *file, const ModelDataType &dataType);
+    // Files grouped by the tag item types (sorted) of their cells, each group inserted at once:
+    // its files share one set of types.
+    using FilesByItemTypes = std::map<QList<int>, QList<AudioFile *>>;
+    void insertItemTypeGroups(const FilesByItemTypes &groups);
     // The set operations keep this selection's model.
     AudioFileSelection &unite(const AudioFileSelection &other);
     AudioFileSelection &intersect(const AudioFileSelection &other);

@@ -1,5 +1,7 @@
 #include "app/operations/compoundoperation.h"
 
+#include <algorithm>
+
 #include "app/operations/filesystemoperation.h"
 #include "libcore/log/exception.h"
 
@@ -74,6 +76,12 @@ QSet<AudioFile *> CompoundOperation::referencedAudioFiles() const
     for (const Operation *child : m_children)
         files.unite(child->referencedAudioFiles());
     return files;
+}
+
+bool CompoundOperation::isEmpty() const
+{
+    return std::all_of(m_children.cbegin(), m_children.cend(),
+                       [](const Operation *child) { return child->isEmpty(); });
 }
 
 namespace {

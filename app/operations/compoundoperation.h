@@ -31,6 +31,7 @@ public:
     QSet<AudioFile *> referencedAudioFiles() const override;
     // The parts the children did not reach, as one compound operation of their own.
     Operation *takeUnreached() override;
+    bool isEmpty() const override;
 
 private:
     QList<Operation *> m_children;

@@ -19,8 +19,8 @@
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/wholefile.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
-#include "libcore/log/logger.h"
 #include "libcore/platform/platformservices.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libcore/progress/progressthread.h"
@@ -195,11 +195,76 @@ void leaveOut(FileSystemAction &action, qsizetype index, bool keepUnreached, QLi
     }
 }
 
+// Whether the step copies or moves an item into the folder.
+bool liesInside(const FileSystemAction &action, const QString &folder)
+{
+    if (action.kind != FileSystemAction::CopyAction && action.kind != FileSystemAction::MoveAction)
+        return false;
+    const QString outer = withoutTrailingSlash(folder);
+    const QString target =
+        withoutTrailingSlash(action.placed.isEmpty() ? action.second.toString() : action.placed);
+    return target == outer || target.startsWith(withTrailingSlash(outer));
+}
+
+// Whether a step that failed in an undo or redo is still to be made: it then stays as it was,
+// for the next try, once the user has seen why it failed (a full disk, something in the way).
+// It is not when it can never be made: what it would act on is gone or was never the program's
+// to change (a copy changed or left alone since, a folder holding what others put in it), or
+// what it was to bring about holds already. `notMade` tells whether a step not made yet lies
+// in a folder.
+bool stillToMake(const FileSystemAction &action, quint32 code, bool backwards,
+                 const std::function<bool(const QString &)> &notMade)
+{
+    switch (code) {
+    // Never to be made: nothing to act on, nothing of ours to change, or done already.
+    case FsWriteNoPathTextId:
+    case FsWriteNoBytesTextId:
+    case FsRemoveFileNoPathTextId:
+    case FsRemoveFileMissingTextId:
+    case FsCopyNoPathTextId:
+    case FsMoveNoPathTextId:
+    case FsCreateFolderNoPathTextId:
+    case FsCreateFolderRootTextId:
+    case FsCreateFolderExistsTextId:
+    case FsRemoveFolderNoPathTextId:
+    case FsRemoveFolderRootTextId:
+    case FsRemoveFolderMissingTextId:
+    case FsUndoWriteNoPathTextId:
+    case FsUndoWriteMissingTextId:
+    case FsUndoWriteChangedTextId:
+    case FsUndoRemoveFileNoPathTextId:
+    case FsUndoRemoveFileNoBytesTextId:
+    case FsUndoCopyNoPathTextId:
+    case FsUndoCopySourceMissingTextId:
+    case FsUndoCopyChangedTextId:
+    case FsUndoMoveNoPathTextId:
+    case FsUndoCreateFolderNoPathTextId:
+    case FsUndoCreateFolderMissingTextId:
+    case FsUndoRemoveFolderNoPathTextId:
+    case FsUndoRemoveFolderExistsTextId:
+        return false;
+    case FsUndoCreateFolderNotEmptyTextId:
+    case FsRemoveFolderNotEmptyTextId:
+        // Left in place while it holds only what others put there; taken back once the steps
+        // into it that failed are.
+        return notMade(action.first.toString());
+    default:
+        break;
+    }
+    if (action.kind == FileSystemAction::CopyAction || action.kind == FileSystemAction::MoveAction) {
+        const QString source = action.first.toString();
+        const QString placed =
+            action.placed.isEmpty() ? placedPath(source, action.second.toString()) : action.placed;
+        return exists(backwards ? placed : source);
+    }
+    return true;
+}
+
 } // namespace
 
 // A walk's actions as its worker makes them: its own copy, each action taken out and put back
-// under the lock, so that the window can stop waiting for a worker stuck in a call (a share
-// that does not answer) and keep what it made up to there.
+// under the lock, so that the window can stop waiting for a worker that waits for the disk (a
+// share that does not answer, or answers each call late) and keep what it made up to there.
 struct FileSystemOperation::WalkState {
     std::mutex mutex;
     QList<FileSystemAction> actions;
@@ -276,6 +341,8 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
             bool made = true;
             // A copy of one large file heeds a cancel too, and stops with nothing made.
             bool stopped = false;
+            // Failed in an undo or redo, and to be made again: it stays where it was.
+            bool kept = false;
             const FileSystemAction asBefore = action;
             try {
                 const TransferProgress heed([counter](qint64, qint64) { return !counter || !counter->isCanceled(); });
@@ -285,12 +352,24 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                 if (e.code == TransferCanceledTextId) {
                     stopped = true;
                     action = asBefore;
-                } else {
-                    // Neutralised for good: neither undo nor redo touches it again.
+                } else if (!keepUnreached) {
+                    // Failed when first made: neither undo nor redo touches it again.
                     action.kind = FileSystemAction::NoAction;
                     action.placed.clear();
                     action.made.reset();
                     action.moved.reset();
+                } else if (stillToMake(asBefore, e.code, backwards, [&state](const QString &folder) {
+                               std::lock_guard lock(state->mutex);
+                               return std::any_of(
+                                   state->unreached.cbegin(), state->unreached.cend(),
+                                   [&](qsizetype i) { return liesInside(state->actions.at(i), folder); });
+                           })) {
+                    kept = true;
+                    action = asBefore;
+                } else {
+                    // Over as far as it goes: no step any more, nor a word, for a later walk.
+                    action = FileSystemAction();
+                    action.kind = FileSystemAction::InertAction;
                 }
             }
             bool left = false;
@@ -307,6 +386,8 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                             ++state->done;
                         else
                             state->failed = true;
+                        if (kept)
+                            state->unreached.append(index);
                     }
                     state->inHand = -1;
                     state->resume = k + 1;
@@ -337,8 +418,9 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
         if (after)
             after();
     };
-    // Told once a walk left running has ended, from the event loop.
-    const std::function<void()> leftEnded = [state, told = m_leftWalkEnded] {
+    // Told once a walk left running has ended, from the event loop. A step made after all that
+    // could not be taken back left the disk otherwise than the report said: that is told.
+    const auto leftEnded = [state, told = m_leftWalkEnded](const std::shared_ptr<BufferedLogger> &log) {
         LeftStep late;
         {
             std::lock_guard lock(state->mutex);
@@ -346,6 +428,11 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
         }
         if (told)
             told(late);
+        if (late.made && !late.takenBack) {
+            Logger::warning(FsLeftMadeTextId, {native(late.action.first.toString())});
+            if (IAppMainWindow *window = IAppMainWindow::instance(); window && log)
+                window->showLateMessages(*log);
+        }
     };
     // The file the step left running may still change, and the one a copy or move may still
     // make.
@@ -423,6 +510,13 @@ qsizetype FileSystemOperation::fileCount() const
     });
 }
 
+bool FileSystemOperation::isEmpty() const
+{
+    return std::all_of(m_actions.cbegin(), m_actions.cend(), [](const FileSystemAction &action) {
+        return action.kind == FileSystemAction::NoAction || action.kind == FileSystemAction::InertAction;
+    });
+}
+
 Operation *FileSystemOperation::takeUnreached()
 {
     if (m_unreached.isEmpty())
@@ -435,9 +529,10 @@ Operation *FileSystemOperation::takeUnreached()
     return part;
 }
 
-bool FileSystemOperation::runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps,
-                                   int count, const std::function<void()> &leftEnded,
-                                   const std::function<QStringList()> &leftPaths)
+bool FileSystemOperation::runSteps(
+    const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count,
+    const std::function<void(const std::shared_ptr<BufferedLogger> &)> &leftEnded,
+    const std::function<QStringList()> &leftPaths)
 {
     // Files can take long to copy or move between disks: with a window the steps run beside it,
     // under a progress dialog that can cancel between two steps, and the window keeps answering.

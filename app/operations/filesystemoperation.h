@@ -7,12 +7,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "libcore/io/fileinfo.h"
 
 #include "app/operations/operation.h"
 
+class BufferedLogger;
 class LinearProgressObject;
 class ProgressObject;
 
@@ -81,6 +83,7 @@ enum FileSystemOperationTextId : quint32 {
     FsWorkingTextId = 2586713378u,      // the progress dialog's status: [native path of the step's file]
     FsCanceledTextId = 681640661u,      // a walk cancelled between two steps
     FsLeftRunningTextId = 3166012845u,  // [path]: a step cancelled while it waits for the disk
+    FsLeftMadeTextId = 3379150826u,     // [path]: such a step made after all and not taken back
     FsUndoCanceledTextId = 1883903236u, // an undo cancelled between two steps
     FsRedoCanceledTextId = 671517942u,  // a redo cancelled between two steps
 };
@@ -112,7 +115,7 @@ struct FileSystemAction {
     std::optional<FileState> moved;
 };
 
-// What became of the step that a walk left running (stuck in a call), once its worker ended:
+// What became of the step that a walk left running (waiting for the disk), once its worker ended:
 // `made` when the call went through after all, `takenBack` when it was then taken back (the
 // action as the taking back left it).
 struct LeftStep {
@@ -123,9 +126,11 @@ struct LeftStep {
 };
 
 // An undoable change of files and folders on disk: actions applied in order and undone in
-// reverse order. A failing action is reported, neutralised for good and the others still
-// run; one summary error follows. Undo and redo ask the user first, because they change the
-// disk. Nothing is ever overwritten: a step that would replace an existing entry fails.
+// reverse order. A failing action is reported and the others still run; one summary error
+// follows. An action that fails when first made is neutralised for good; one that fails in an
+// undo or redo is left as it was, not reached, to be made again, unless it never can be. Undo
+// and redo ask the user first, because they change the disk. Nothing is ever overwritten: a
+// step that would replace an existing entry fails.
 class FileSystemOperation : public Operation
 {
     Q_OBJECT
@@ -149,12 +154,14 @@ public:
     // Whether the user cancelled the last apply, undo or redo. The steps a cancelled apply
     // had not made became inert: the disk keeps what was made, and nothing runs them later.
     bool wasCanceled() const { return m_canceled; }
-    // Whether the last walk was cancelled while a step waited for a call that may never return:
-    // the step was left to end by itself, and counts as not made (made all the same once the
-    // call returns, it is taken back). The walk companions may not have ended either.
+    // Whether the last walk was cancelled while a step waited for the disk (a call that may never
+    // return, or one slow call after another): the step was left to end by itself, and counts as
+    // not made (made all the same once the call returns, it is taken back). The walk companions
+    // may not have ended either.
     bool wasLeftRunning() const { return m_left; }
-    // The actions (by index, in list order) that a cancelled undo or redo did not reach: they
-    // are as before the walk, to be taken out into an operation of their own.
+    // The actions (by index, in list order) that the last undo or redo did not make, cancelled
+    // before them or failing in them: they are as before the walk, to be taken out into an
+    // operation of their own.
     const QList<qsizetype> &unreached() const { return m_unreached; }
     // Takes the actions at the indices (ascending) out of the list, in order.
     QList<FileSystemAction> takeActions(const QList<qsizetype> &indices);
@@ -180,6 +187,7 @@ public:
     bool confirmUndo() override;
     bool confirmRedo() override;
     Operation *takeUnreached() override;
+    bool isEmpty() const override;
 
 private:
     void add(int kind, const QVariant &first, const QVariant &second = QVariant());
@@ -197,9 +205,11 @@ private:
     bool confirm(quint32 fallbackTextId, quint32 questionTextId) const;
     // Runs the count steps of a walk: with a window, on a worker under a progress dialog, the
     // steps given the progress for the status and a counter whose cancel they heed; otherwise
-    // here, given neither. True when the worker was left running, stuck in a call after a cancel.
+    // here, given neither. True when the worker was left running, still waiting for the disk a
+    // moment after a cancel.
     bool runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count,
-                  const std::function<void()> &leftEnded, const std::function<QStringList()> &leftPaths);
+                  const std::function<void(const std::shared_ptr<BufferedLogger> &late)> &leftEnded,
+                  const std::function<QStringList()> &leftPaths);
 
     std::function<void()> m_beforeWalk;
     std::function<void()> m_afterWalk;

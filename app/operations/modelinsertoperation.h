@@ -18,4 +18,5 @@ public:
     void undo() override;
     void redo() override;
     QSet<AudioFile *> referencedAudioFiles() const override;
+    bool isEmpty() const override { return files.isEmpty(); }
 };

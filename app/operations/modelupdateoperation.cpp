@@ -176,7 +176,7 @@ AudioFileSelection ModelUpdateOperation::changedCells()
         // Files grouped by their changed item types and each group inserted at once: a
         // replace over thousands of files mostly changes the same columns in each.
         // Files in a row mostly share their key: the group is looked up only when it changes.
-        std::map<QList<int>, QList<AudioFile *>> filesByChangedTypes;
+        AudioFileSelection::FilesByItemTypes filesByChangedTypes;
         QVarLengthArray<int, 8> lastKey;
         QList<AudioFile *> *group = nullptr;
         for (auto it = m_tagCopies.cbegin(); it != m_tagCopies.cend(); ++it) {
@@ -191,13 +191,7 @@ AudioFileSelection ModelUpdateOperation::changedCells()
             }
             group->append(it.key());
         }
-        for (const auto &[itemTypes, files] : filesByChangedTypes) {
-            QList<ModelDataType> dataTypes;
-            dataTypes.reserve(itemTypes.size());
-            for (int itemType : itemTypes)
-                dataTypes.append(ModelDataType(ModelDataType::CategoryTagItem, itemType));
-            m_changedCellsCache.insert(files, dataTypes);
-        }
+        m_changedCellsCache.insertItemTypeGroups(filesByChangedTypes);
     }
     return m_changedCellsCache;
 }

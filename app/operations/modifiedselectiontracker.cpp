@@ -9,6 +9,7 @@
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/compoundoperation.h"
 #include "app/operations/modelupdateoperation.h"
+#include "app/operations/movefilesoperation.h"
 #include "app/operations/operationqueue.h"
 #include "libcore/util/threads.h"
 #include "libtagging/model/audiofile.h"
@@ -160,8 +161,49 @@ void ModifiedSelectionTracker::markUnchanged(AudioFile *file)
     m_files.insert(file);
 }
 
+void ModifiedSelectionTracker::takeSavedStatesOf(const QList<std::pair<AudioFile *, AudioFile *>> &carried)
+{
+    QSet<AudioFile *> taking;
+    for (const auto &[from, to] : carried) {
+        if (m_files.contains(from) && m_files.contains(to))
+            taking.insert(to);
+    }
+    if (taking.isEmpty())
+        return;
+    m_modifiedSelection.removeAudioFiles(taking);
+    AudioFileSelection::FilesByItemTypes modified;
+    for (const auto &[from, to] : carried) {
+        if (!taking.contains(to))
+            continue;
+        delete m_savedTags.take(to);
+        m_diskStates.remove(to);
+        // Without a saved copy of its own, the other's saved state is its tag, which `to`
+        // holds now.
+        const auto found = m_savedTags.constFind(from);
+        if (found == m_savedTags.cend())
+            continue;
+        const AudioTag *saved = *found;
+        m_savedTags.insert(to, saved ? saved->clone(this) : nullptr);
+        if (const auto state = m_diskStates.constFind(from); state != m_diskStates.cend()) {
+            const std::optional<FileState> pending = *state;
+            m_diskStates.insert(to, pending);
+        }
+        const QSet<int> types = AudioTag::differingItemTypes(saved, to->combinedTag());
+        if (types.isEmpty()) {
+            takeDiskStateWhenUnmodified(to);
+            continue;
+        }
+        QList<int> sorted(types.cbegin(), types.cend());
+        std::sort(sorted.begin(), sorted.end());
+        modified[sorted].append(to);
+    }
+    m_modifiedSelection.insertItemTypeGroups(modified);
+}
+
 void ModifiedSelectionTracker::updateForOperation(Operation *operation, Operation *step, bool undone)
 {
+    if (auto *move = qobject_cast<MoveFilesOperation *>(operation))
+        takeSavedStatesOf(move->carriedFiles());
     if (auto *compound = qobject_cast<CompoundOperation *>(operation)) {
         for (Operation *child : compound->operations())
             updateForOperation(child, step, undone);
@@ -175,7 +217,7 @@ void ModifiedSelectionTracker::updateForOperation(Operation *operation, Operatio
     // Files grouped by their modified item types and each group inserted at once, so that they
     // share one set of types: the next update's subtraction then works once per group instead
     // of once per file of thousands.
-    std::map<QList<int>, QList<AudioFile *>> filesByModifiedTypes;
+    AudioFileSelection::FilesByItemTypes filesByModifiedTypes;
     for (auto it = changed.dataTypesByFile().cbegin(); it != changed.dataTypesByFile().cend(); ++it) {
         AudioFile *file = it.key();
         const AudioTag *saved = savedTag(file);
@@ -202,11 +244,5 @@ void ModifiedSelectionTracker::updateForOperation(Operation *operation, Operatio
         std::sort(modified.begin(), modified.end());
         filesByModifiedTypes[modified].append(file);
     }
-    for (const auto &[itemTypes, files] : filesByModifiedTypes) {
-        QList<ModelDataType> dataTypes;
-        dataTypes.reserve(itemTypes.size());
-        for (int itemType : itemTypes)
-            dataTypes.append(ModelDataType(ModelDataType::CategoryTagItem, itemType));
-        m_modifiedSelection.insert(files, dataTypes);
-    }
+    m_modifiedSelection.insertItemTypeGroups(filesByModifiedTypes);
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <optional>
+#include <utility>
 
 #include "app/operations/audiofileselection.h"
 #include "libcore/io/fileinfo.h"
@@ -66,6 +67,10 @@ private:
     // The step is the queue's operation (a compound's part of it) applied, undone when
     // `undone`, else applied or redone.
     void updateForOperation(Operation *operation, Operation *step, bool undone);
+    // Each file `to` took over the file its `from` held, moved back or again by an undo or
+    // redo: its saved state is the other's (what the disk holds), and every cell that differs
+    // from it is modified.
+    void takeSavedStatesOf(const QList<std::pair<AudioFile *, AudioFile *>> &carried);
     // The file takes the state on disk that its saved tag was read in, once no cell differs;
     // the step (null for none) that brought it there is kept with the state it had.
     void takeDiskStateWhenUnmodified(AudioFile *file, Operation *step = nullptr, bool undone = false);

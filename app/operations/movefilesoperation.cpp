@@ -56,7 +56,8 @@ void MoveFilesOperation::addMove(AudioFile *oldFile, AudioFile *newFile)
 
 bool MoveFilesOperation::walked(const Move &move) const
 {
-    // A failed action has become NoAction, for good.
+    // A move that failed when first made, or can never be made again, is no move any more; one
+    // that a cancelled or failing undo or redo did not make is unreached.
     return m_fileSystem->actions().value(move.action).kind == FileSystemAction::MoveAction
         && !std::binary_search(m_fileSystem->unreached().cbegin(), m_fileSystem->unreached().cend(),
                                move.action);
@@ -78,8 +79,9 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
 {
     // A file the program moves is still the one its tags were read from: the file at the
     // other end takes over that state as it is there. One changed by someone else before
-    // stays changed. A move that failed once is never made again, and the store may have
-    // released its files since: they are not looked at. The disk is asked beside the moves,
+    // stays changed. A move that failed when first made, or that can never be made again, is
+    // no move any more, and the store may have released its files since: they are not looked
+    // at. The disk is asked beside the moves,
     // away from the window. The same holds for a move left running behind the window that
     // went through late and was taken back: the file that kept its row takes the state it is
     // back in, once the walk has ended.
@@ -180,12 +182,19 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
             unchanged = companion->unchanged;
     }
     const QList<FileSystemAction> &after = m_fileSystem->actions();
+    m_carried.clear();
     for (qsizetype i = 0; i < n; ++i) {
         const Move &move = m_moves.at(i);
         if (!walked(move))
             continue;
         AudioFile *from = backwards ? move.newFile : move.oldFile;
         AudioFile *to = backwards ? move.oldFile : move.newFile;
+        // Brought back by an undo or redo, the row at the other end holds the file as it is now:
+        // saved since, edited and undone since (a new one is a copy made just before).
+        if (step != &Operation::apply) {
+            to->takeOverFile(from);
+            m_carried.append(std::make_pair(from, to));
+        }
         const std::optional<FileState> &moved = after.value(move.action).moved;
         to->setDiskState(unchanged.value(i) && moved ? moved : from->diskState());
     }

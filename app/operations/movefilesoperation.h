@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <utility>
+
 #include "app/operations/audiofileselection.h"
 #include "app/operations/compoundoperation.h"
 
@@ -33,9 +35,13 @@ public:
     void apply() override;
     void undo() override;
     void redo() override;
-    // The moves a cancelled undo or redo did not reach (and the folder steps it did not
-    // reach), with their rows, as a move operation of their own.
+    // The moves a cancelled or failing undo or redo did not make (and the folder steps it did
+    // not make), with their rows, as a move operation of their own.
     Operation *takeUnreached() override;
+    // The files of the moves that the last undo or redo made, each from the row it left to
+    // the row it brought back, which took the file over as the other held it: the other's
+    // saved state is its own now.
+    const QList<std::pair<AudioFile *, AudioFile *>> &carriedFiles() const { return m_carried; }
 
 private:
     struct Move {
@@ -58,4 +64,5 @@ private:
     FileSystemOperation *m_fileSystem;
     ModelInsertOperation *m_insert;
     QList<Move> m_moves;
+    QList<std::pair<AudioFile *, AudioFile *>> m_carried;
 };

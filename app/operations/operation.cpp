@@ -40,6 +40,11 @@ Operation *Operation::takeUnreached()
     return nullptr;
 }
 
+bool Operation::isEmpty() const
+{
+    return false;
+}
+
 void Operation::redo()
 {
     apply();

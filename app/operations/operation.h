@@ -29,10 +29,12 @@ public:
     virtual bool confirmRedo();
     // The files that must stay alive while the operation can be undone or redone.
     virtual QSet<AudioFile *> referencedAudioFiles() const;
-    // After an undo or redo that the user cancelled part-way: takes what it did not reach
+    // After an undo or redo that was cancelled or failed part-way: takes what it did not make
     // out of this operation into a new one of its own (without parent), which can still be
     // undone (or redone) as before, and leaves here what it did. Null when nothing was left.
     virtual Operation *takeUnreached();
+    // Whether nothing is left in it to undo or redo, once its parts were taken out.
+    virtual bool isEmpty() const;
 
 protected:
     // Describes the part taken out of this operation and what stays here by their counts,

@@ -116,14 +116,22 @@ void OperationQueue::step(QVector<Operation *> &from, QVector<Operation *> &to, 
     } catch (const Exception &) {
         // Already logged; the operation moves on as if it had succeeded.
     }
-    // Cancelled part-way: what was not reached stays where it was, to be undone (redone) as
-    // before; the stacks then match the disk.
+    // Cancelled or failed part-way: what was not made stays where it was, to be undone (redone)
+    // as before; the stacks then match the disk.
     Operation *unreached = operation->takeUnreached();
-    to.append(operation);
     if (unreached) {
         unreached->setParent(this);
         from.append(unreached);
+        // Nothing made: the step stays whole where it was, and what is left of the operation
+        // (steps that failed when first made) changes nothing any more.
+        if (operation->isEmpty()) {
+            delete operation;
+            Q_EMIT changed(unreached);
+            showCollectedMessages(&logger);
+            return;
+        }
     }
+    to.append(operation);
     // A split makes one step more: the oldest of the stack it reaches goes, then or later.
     while (to.size() > m_limit)
         delete to.takeFirst();

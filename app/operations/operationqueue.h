@@ -9,8 +9,8 @@ class BufferedLogger;
 class Operation;
 
 // The undo history: every undoable change goes through apply, and undo and redo move the
-// operations between the two stacks; an undo or redo cancelled part-way splits its operation
-// and moves only the part it reached. The queue owns every operation handed to it. What an
+// operations between the two stacks; an undo or redo cancelled or failing part-way splits its
+// operation and moves only the part it made, and one that made nothing moves nothing. The queue owns every operation handed to it. What an
 // operation logs while it runs is collected and shown when it holds a warning or an error.
 // GUI thread only.
 class OperationQueue : public QObject

@@ -17,10 +17,13 @@
 #include "libcore/platform/platformservices.h"
 #include "libcore/settings/settingsstore.h"
 #include "libgui/layout/layoututil.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libgui/logviews/logmessagedialog.h"
 
 namespace {
 IAppMainWindow *g_instance = nullptr;
+// How often a late report waiting for a dialog to close looks again.
+constexpr int LateMessagesPollMs = 250;
 }
 
 IAppMainWindow::~IAppMainWindow()
@@ -65,31 +68,21 @@ void IAppMainWindow::showInformation(const QString &text)
                              QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-void IAppMainWindow::showHint(const QString &text, const std::function<void(bool showAgain)> &answered)
+namespace {
+// Shows a box that opens while the user works in the window: it must take neither the focus nor
+// the click meant for a button there. It goes when it is closed.
+void showBesideWork(const IAppMainWindow *owner, QDialog *dialog)
 {
-    // One box per hint: a second load while it is up does not stack another.
-    static QHash<QString, QPointer<DidYouKnowDialog>> open;
-    if (const QPointer<DidYouKnowDialog> shown = open.value(text); shown && shown->isVisible())
-        return;
-    QWidget *window = dialogParent();
-    auto *dialog = new DidYouKnowDialog(window);
+    QWidget *window = owner->dialogParent();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // It opens while the user works in the window: it must take neither the focus nor the
-    // click meant for a button there.
     dialog->setAttribute(Qt::WA_ShowWithoutActivating);
     dialog->setWindowModality(Qt::NonModal);
-    dialog->setText(text);
-    open.insert(text, dialog);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered] {
-        if (answered)
-            answered(dialog->showAgain());
-    });
     dialog->adjustSize();
     if (window) {
         // In the lower right corner of the table, which has no buttons: away from the tool
         // bars, the docks and the table's top rows.
         QRect area = window->geometry();
-        if (QTableView *table = tableView(); table && table->isVisible() && table->window() == window)
+        if (QTableView *table = owner->tableView(); table && table->isVisible() && table->window() == window)
             area = QRect(table->mapToGlobal(QPoint(0, 0)), table->size());
         const QSize size = dialog->frameGeometry().size().expandedTo(dialog->sizeHint());
         const int margin = dialog->style()->pixelMetric(QStyle::PM_LayoutRightMargin) * 2;
@@ -119,6 +112,53 @@ void IAppMainWindow::showHint(const QString &text, const std::function<void(bool
         QTimer::singleShot(1000, dialog, [first] { QObject::disconnect(*first); });
     }
     dialog->show();
+}
+} // namespace
+
+void IAppMainWindow::showHint(const QString &text, const std::function<void(bool showAgain)> &answered)
+{
+    // One box per hint: a second load while it is up does not stack another.
+    static QHash<QString, QPointer<DidYouKnowDialog>> open;
+    if (const QPointer<DidYouKnowDialog> shown = open.value(text); shown && shown->isVisible())
+        return;
+    auto *dialog = new DidYouKnowDialog(dialogParent());
+    dialog->setText(text);
+    open.insert(text, dialog);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered] {
+        if (answered)
+            answered(dialog->showAgain());
+    });
+    showBesideWork(this, dialog);
+}
+
+void IAppMainWindow::showLateMessages(const BufferedLogger &logger)
+{
+    QWidget *window = dialogParent();
+    if (!window)
+        return;
+    // Over another operation's progress or report the box could not be reached: it waits for
+    // them to close.
+    auto *waiting = new QTimer(window);
+    // The box's own copy, which goes with it.
+    auto *kept = new BufferedLogger(waiting, false);
+    for (const LogMessage &message : logger.messages())
+        kept->log(message);
+    const auto show = [waiting, kept, window] {
+        if (QApplication::activeModalWidget())
+            return;
+        waiting->stop();
+        waiting->deleteLater();
+        // A window closed meanwhile (the program ends) shows nothing more.
+        IAppMainWindow *owner = IAppMainWindow::instance();
+        if (!owner || owner->dialogParent() != window || !window->isVisible())
+            return;
+        auto *dialog = new LogMessageDialog(kept, window);
+        kept->setParent(dialog);
+        showBesideWork(owner, dialog);
+    };
+    QObject::connect(waiting, &QTimer::timeout, waiting, show);
+    waiting->start(LateMessagesPollMs);
+    show();
 }
 
 void IAppMainWindow::showHintOnce(const QString &settingKey, const QString &text, quint32 notSavedCode)

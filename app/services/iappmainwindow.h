@@ -50,6 +50,11 @@ public:
     // Shows what a piece of work logged (the log-message dialog, modal); a headless
     // implementation keeps it instead.
     virtual void showLogMessages(BufferedLogger *logger);
+    // Shows what work left running behind a Cancel did once it ended late (files it wrote, what
+    // failed), which comes while the user works on: the log-message box without blocking, once
+    // no dialog holds the window, over the window as a hint is; it takes neither the focus nor
+    // the clicks meant for the window. A headless implementation keeps it instead.
+    virtual void showLateMessages(const BufferedLogger &logger);
     // Puts a question to the user and returns the button chosen; a headless implementation
     // answers as it was told to.
     virtual QMessageBox::StandardButton askQuestion(const QString &text, QMessageBox::StandardButtons buttons,

@@ -50,6 +50,11 @@ void HeadlessMainWindow::showLogMessages(BufferedLogger *logger)
     shownMessages.append(logger->messages());
 }
 
+void HeadlessMainWindow::showLateMessages(const BufferedLogger &logger)
+{
+    lateMessages.append(logger.messages());
+}
+
 QMessageBox::StandardButton HeadlessMainWindow::askQuestion(const QString &text,
                                                             QMessageBox::StandardButtons buttons,
                                                             QMessageBox::StandardButton defaultButton)

@@ -29,6 +29,8 @@ public:
     // The questions asked and the message lists that would have been shown, in order.
     QStringList questions;
     QList<QList<LogMessage>> shownMessages;
+    // What work left running behind a Cancel told once it ended, in order.
+    QList<QList<LogMessage>> lateMessages;
     // The texts of the information boxes that would have been shown, in order.
     QStringList informations;
     // False for tools that nobody watches: hints are kept in `hints` instead of shown, and
@@ -53,6 +55,7 @@ public:
     void setSettingsFilePath(const QString &path) { m_settingsFilePath = path; }
 
     void showLogMessages(BufferedLogger *logger) override;
+    void showLateMessages(const BufferedLogger &logger) override;
     QMessageBox::StandardButton askQuestion(const QString &text, QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton) override;
     void showInformation(const QString &text) override { informations.append(text); }

@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/uio.h>
@@ -43,6 +42,7 @@
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/log/logmessage.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/text/joinedlist.h"
 #include "libcore/text/texttable.h"
 
@@ -317,22 +317,25 @@ QSet<FileIdentity> readMountedFiles(quint64 device)
 std::atomic<int> heldDescriptors{0};
 std::atomic<int> liveBatches{0};
 
-// How many descriptors the process may open; -1 without a limit.
-qint64 descriptorLimit()
+// What the batches may keep open, as a batch begins: what the process can spare now, with what
+// the batches hold (those are open already), less what the rest of the process keeps; INT_MAX
+// without a limit.
+int descriptorRoom()
 {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return -1;
-    return qint64(qMin<rlim_t>(limit.rlim_cur, INT_MAX));
+    const int spare = spareDescriptors();
+    if (spare == INT_MAX)
+        return INT_MAX;
+    return int(qMax<qint64>(0, qint64(spare) + heldDescriptors.load() - KeptSpareDescriptors));
 }
 
-// How many descriptors the batches together may keep open: half of what the process may open,
-// less what each thread needs for the file it works on.
-int descriptorBudget(qint64 limit)
+// How many descriptors the batches together may keep open: the room measured as the batch
+// began (see ReplacementBatch::m_descriptorRoom), less what each thread holds for the file in its
+// hands.
+int descriptorBudget(int room)
 {
-    if (limit < 0)
+    if (room == INT_MAX)
         return INT_MAX;
-    return int(qMax<qint64>(0, limit / 2 - 4 * qint64(liveBatches.load())));
+    return int(qMax<qint64>(0, room - qint64(ReplacementBatch::DescriptorsInHand) * liveBatches.load()));
 }
 
 QString systemReason(int error)
@@ -993,7 +996,7 @@ thread_local ReplacementBatch *currentBatch = nullptr;
 
 ReplacementBatch::ReplacementBatch()
     : m_outer(currentBatch),
-      m_descriptorLimit(descriptorLimit())
+      m_descriptorRoom(descriptorRoom())
 {
     currentBatch = this;
     ++liveBatches;
@@ -1004,23 +1007,15 @@ ReplacementBatch::~ReplacementBatch()
     currentBatch = m_outer;
     --liveBatches;
     for (const Pending &pending : m_pending) {
-        if (pending.oldFd >= 0) {
+        heldDescriptors -= pending.held;
+        if (pending.oldFd >= 0)
             ::close(pending.oldFd);
-            heldDescriptors -= 1;
-        }
-        if (pending.fd < 0) {
-            heldDescriptors -= 1;
+        if (pending.fd < 0)
             continue;
-        }
         // A write in place never begun leaves the file as it was.
-        if (pending.newSize >= 0) {
-            ::close(pending.fd);
-            heldDescriptors -= 1;
-            continue;
-        }
-        ::unlinkat(pending.folder->fd, pending.temporaryName.constData(), 0);
+        if (pending.newSize < 0)
+            ::unlinkat(pending.folder->fd, pending.temporaryName.constData(), 0);
         ::close(pending.fd);
-        heldDescriptors -= 2;
     }
 }
 
@@ -1063,13 +1058,16 @@ const QSet<FileIdentity> &ReplacementBatch::mountedFiles(quint64 device)
 
 void ReplacementBatch::add(Pending pending)
 {
-    heldDescriptors += (pending.fd >= 0 && pending.newSize < 0 ? 2 : 1) + (pending.oldFd >= 0 ? 1 : 0);
+    // Its own descriptor, the old file's that holds the lock, and its folder's, counted for each
+    // file even where files share a folder.
+    pending.held = (pending.fd >= 0 ? 1 : 0) + (pending.oldFd >= 0 ? 1 : 0) + (pending.folder ? 1 : 0);
+    heldDescriptors += pending.held;
     m_pending.push_back(std::move(pending));
 }
 
 void ReplacementBatch::addInPlaceWrites(int fd, const QString &fileName, const FileState &opened,
                                         QList<InPlaceWrite> writes, qint64 size, const QString &displayName,
-                                        const ReplaceableFile *place)
+                                        const ReplaceableFile *place, const QString &walkTop)
 {
     makeRoomForFile();
     Pending pending;
@@ -1084,12 +1082,14 @@ void ReplacementBatch::addInPlaceWrites(int fd, const QString &fileName, const F
     pending.state = opened;
     pending.writes = std::move(writes);
     pending.newSize = size;
+    pending.walkTop = walkTop;
     add(std::move(pending));
 }
 
 void ReplacementBatch::makeRoomForFile()
 {
-    if (!m_pending.empty() && heldDescriptors.load() + 3 > descriptorBudget(m_descriptorLimit))
+    if (!m_pending.empty()
+        && heldDescriptors.load() + DescriptorsPerWaitingFile > descriptorBudget(m_descriptorRoom))
         commitPending();
 }
 
@@ -1168,7 +1168,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
     const auto release = qScopeGuard([&] {
         for (Pending &entry : entries) {
             ::close(entry.fd);
-            heldDescriptors -= 1;
+            heldDescriptors -= entry.held;
         }
     });
     const auto fail = [&](Going &file, int error) {
@@ -1201,7 +1201,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
             && ::fallocate(entry.fd, FALLOC_FL_KEEP_SIZE, oldSize, entry.newSize - oldSize) != 0
             && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
             fail(file, errno);
-        journal.addTarget(entry.fd, entry.path, entry.displayName);
+        journal.addTarget(entry.fd, entry.path, entry.displayName, entry.walkTop);
         if (file.error != 0)
             continue;
         QList<InPlaceWrite> kept = entry.writes;
@@ -1321,7 +1321,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
             journal.sync();
             journal.abandon();
         } else {
-            journal.end();
+            journal.end(true);
         }
     } catch (const Exception &e) {
         // Said for the file the journal names; each other one is named with the same reason.
@@ -1336,7 +1336,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
             named = named || same;
             const QVariantList arguments{file.entry->displayName, e.arguments.value(1), e.arguments.value(2)};
             m_failures.append(
-                {file.entry->path, same ? e : Exception(RollbackJournalNotEndedTextId, arguments)});
+                {file.entry->path, same ? e : Exception(RollbackJournalNotEndedWrittenTextId, arguments)});
         }
     }
     // Saved for good only now: a stop before the journal's end puts every file back.
@@ -1405,7 +1405,7 @@ void ReplacementBatch::commitPending()
                 ::close(entry.fd);
             if (entry.oldFd >= 0)
                 ::close(entry.oldFd);
-            heldDescriptors -= (inPlace ? 1 : 2) + (entry.oldFd >= 0 ? 1 : 0);
+            heldDescriptors -= entry.held;
         });
         if (!inPlace && !flushed[i]) {
             ::unlinkat(folderFd, entry.temporaryName.constData(), 0);

@@ -211,11 +211,20 @@ struct InPlaceWrite {
 // the old file as it was opened (another program wrote, replaced or removed it) keeps what it
 // holds. While the batch lives, it takes the replacements of its thread, and notes the files
 // written in place; the temporary files of those not committed are removed when it goes. The
-// batches of the process keep a bounded number of files open (see the open-file limit): a
-// batch that would keep more commits early, and its next commit() answers for those too.
+// batches of the process keep no more files open than the process can spare as they begin,
+// less what their threads hold for the files in hand: a batch that would keep more commits
+// early, and its next commit() answers for those too.
 class ReplacementBatch
 {
 public:
+    // The descriptors that the thread of a batch holds for the file in its hands, beside those
+    // the batch keeps: the file, the way to its folder and the folder, its new file, the journal,
+    // its reading back and a listing of its folder.
+    static constexpr int DescriptorsInHand = 8;
+    // What a file waiting for commit() keeps open at most: its new file, the opening of the old
+    // one that holds its lock, and its folder.
+    static constexpr int DescriptorsPerWaitingFile = 3;
+
     ReplacementBatch();
     ~ReplacementBatch();
     ReplacementBatch(const ReplacementBatch &) = delete;
@@ -250,9 +259,10 @@ public:
     // flushed once, then writes and flushes them. `opened`: the file as it was opened, which
     // its place must still hold then. `place`: where a file that may be replaced stands (see
     // canReplaceFile), looked at again once it is written, as any file written in place.
+    // `walkTop`: the top folder of the walk that found the file, if any, for its journal.
     void addInPlaceWrites(int fd, const QString &fileName, const FileState &opened,
                           QList<InPlaceWrite> writes, qint64 size, const QString &displayName,
-                          const ReplaceableFile *place = nullptr);
+                          const ReplaceableFile *place = nullptr, const QString &walkTop = {});
     // Flushes the new files to disk and renames each over its old file. Answers the paths of
     // those that failed (as pathOf gives them), each with its error; their old files stay, and
     // their new ones are removed. A file whose place changed fails with
@@ -286,6 +296,10 @@ private:
         // For a new file: the old file's opening, which holds the save's lock on it (see
         // SaveLock) until its place is settled.
         int oldFd = -1;
+        // A write in place: the top folder of the walk that found the file, if any.
+        QString walkTop{};
+        // The descriptors it counts among those the batches keep (see add()).
+        int held = 0;
     };
     // A folder's part of the checks before a replacement.
     struct FolderCheck {
@@ -311,6 +325,7 @@ private:
     QHash<QString, FileState> m_placed;
     std::function<void(const QString &)> m_placedNow;
     ReplacementBatch *m_outer = nullptr;
-    // The process's limit of open files as the batch began (-1: none); asked once, not per file.
-    qint64 m_descriptorLimit = -1;
+    // What the batches of the process may keep open as this one began (INT_MAX: no limit);
+    // asked once, not per file.
+    int m_descriptorRoom = 0;
 };

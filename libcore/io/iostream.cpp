@@ -1704,7 +1704,25 @@ void IoStream::commit()
             throw;
         }
     }
-    journal().end();
+    try {
+        journal().end();
+    } catch (const Exception &) {
+        // The file did not reach the disk as written: a save that fails leaves the file as it
+        // was. It goes back at once under its journal; where that fails too, the journal stays
+        // and puts it back at the next start, and the failure says so.
+        if (!journalActive())
+            throw;
+        const QString kept = journal().durablePath();
+        try {
+            rollBack();
+        } catch (const Exception &failure) {
+            if (kept.isEmpty())
+                throw;
+            throw Exception(RollbackPutBackFailedTextId,
+                            {displayName(), failure.message(), QDir::toNativeSeparators(kept)});
+        }
+        throw;
+    }
     dropCache();
     // The file as written is what a save that is still going on compares its place with.
     if (auto *file = qobject_cast<QFileDevice *>(m_device))
@@ -1793,7 +1811,7 @@ void IoStream::commitOverlay()
             throw Exception(IoStreamWriteShortTextId,
                             {overlay->size(), qint64(0), displayName(), qt_error_string(errno)});
         batch->addInPlaceWrites(fd, file->fileName(), replaceableFile().opened, std::move(writes),
-                                overlay->size(), displayName(), &replaceableFile());
+                                overlay->size(), displayName(), &replaceableFile(), walkTop());
         replaceableFile() = {};
         m_inPlaceReason = InPlaceReason::None;
         dropBuffer.dismiss();
@@ -1810,7 +1828,7 @@ void IoStream::commitOverlay()
     // stop at any moment leaves what the next start puts back.
     if (direct) {
         journal().makeDurable(&RollbackJournal::ofThisThread(), file->handle(), file->fileName(),
-                              displayName());
+                              displayName(), walkTop());
         m_journalled = true;
     }
     if (moves)

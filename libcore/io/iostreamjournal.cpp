@@ -6,6 +6,7 @@
 #include <QFileDevice>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -15,6 +16,7 @@
 
 #include "libcore/io/editoverlay.h"
 #include "libcore/io/filedescriptor.h"
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/regularfile.h"
 #include "libcore/io/rollbackjournal.h"
@@ -69,17 +71,18 @@ void IoStreamJournal::begin(QIODevice::OpenMode mode, qint64 deviceSize)
     m_deviceDirty = false;
     m_committed = false;
     m_undoWroteNothing = false;
+    m_undoneWhole = false;
     m_undoneFrom = INT_MAX;
     m_resume = {};
 }
 
 void IoStreamJournal::makeDurable(RollbackJournal *journal, int fd, const QString &path,
-                                  const QString &displayName)
+                                  const QString &displayName, const QString &walkTop)
 {
     m_durable = journal;
     m_durableTarget = 0;
     m_durable->begin(displayName);
-    m_durable->addTarget(fd, path, displayName);
+    m_durable->addTarget(fd, path, displayName, walkTop);
 }
 
 bool IoStreamJournal::durable() const
@@ -87,27 +90,34 @@ bool IoStreamJournal::durable() const
     return m_durable && m_durable->active();
 }
 
+QString IoStreamJournal::durablePath() const
+{
+    return m_durable ? m_durable->path() : QString();
+}
+
 void IoStreamJournal::end()
 {
     if (m_durable) {
-        // What the journal held is not needed once the file is on the disk as it is now. A file
-        // that could not be flushed keeps its journal for the next start.
-        if (m_durable->active()) {
-            try {
-                flushDeviceToDisk();
-            } catch (...) {
-                // An undo that found every byte in place wrote nothing: the file holds what the
-                // system shows, whatever a failed write left to flush (a share that fails every
-                // flush as well).
-                if (!m_undoWroteNothing) {
+        // What the journal held is not needed once the file is on the disk as it is now: as
+        // written, or as the undo from memory put it back after the journal failed. A file that
+        // could not be flushed keeps its journal; one whose journal goes on is left to the
+        // caller, who puts it back under the journal (IoStream::commit) or leaves the journal for
+        // the next start (IoStream::rollBack).
+        try {
+            flushDeviceToDisk();
+        } catch (...) {
+            // An undo that found every byte in place wrote nothing: the file holds what the
+            // system shows, whatever a failed write left to flush (a share that fails every
+            // flush as well).
+            if (!m_undoWroteNothing) {
+                if (!m_durable->active())
                     abandon();
-                    throw;
-                }
+                throw;
             }
         }
         RollbackJournal *journal = std::exchange(m_durable, nullptr);
         const auto cleared = qScopeGuard([this] { end(); });
-        journal->end();
+        journal->end(!m_undoneWhole);
     }
     m_active = false;
     m_recording = false;
@@ -317,6 +327,7 @@ void IoStreamJournal::afterWrite(qint64 end)
     m_deviceSize = qMax(m_deviceSize, end);
     m_deviceDirty = true;
     m_undoWroteNothing = false;
+    m_undoneWhole = false;
     if (m_recording)
         m_contentSize = qMax(m_contentSize, end);
 }
@@ -357,6 +368,7 @@ void IoStreamJournal::ensureDeviceSize(qint64 size)
         }
         m_deviceDirty = true;
         m_undoWroteNothing = false;
+        m_undoneWhole = false;
     } else {
         const qint64 before = device->pos();
         const QByteArray zeros(qMin(size - m_deviceSize, m_stream.blockSize()), '\0');
@@ -470,8 +482,10 @@ void IoStreamJournal::deviceWrite(qint64 at, const QByteArray &bytes)
     if (!device->seek(at))
         throw Exception(IoStreamSeekFailedTextId, {at, m_stream.displayName(), device->errorString()});
     m_deviceDirty = true;
-    if (!undoingHere)
+    if (!undoingHere) {
         m_undoWroteNothing = false;
+        m_undoneWhole = false;
+    }
     if (writeWhole(device, bytes.constData(), bytes.size()) != bytes.size() || !m_stream.flushFile())
         m_stream.throwWriteFailure(IoStreamWriteBytesShortTextId,
                                    {qint64(bytes.size()), at, m_stream.displayName()});
@@ -708,11 +722,12 @@ void IoStreamJournal::undoTo(qint64 savepoint)
     }
     noteUndone();
     m_undoWroteNothing = undoWritesHere == 0;
+    m_undoneWhole = savepoint == 0;
 }
 
 IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
                                                    const RollbackJournalContents &contents, int index,
-                                                   quint32 *setAsideReason)
+                                                   quint32 *setAsideReason, RefusedLink *refused)
 {
     const RollbackJournalContents::Target &target = contents.targets.at(index);
     const QString shown = QDir::toNativeSeparators(target.filePath);
@@ -726,10 +741,31 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
         return Recovery::Kept;
     };
 
+    // Where the journal, whole to its noted end, holds no write of the file's bytes, nothing of
+    // them changed; a growth of the file alone is cut back below where it is still there.
+    const auto isWrite = [](const std::pair<quint32, QByteArray> &entry) {
+        return entry.first == RollbackJournal::Written || entry.first == RollbackJournal::Commit
+            || entry.first == RollbackJournal::Undoing || entry.first == RollbackJournal::UndoRound
+            || entry.first == RollbackJournal::UndoDone;
+    };
+    const bool writeBegan =
+        !contents.notesEnd || std::any_of(target.entries.cbegin(), target.entries.cend(), isWrite);
+    const bool grown = std::any_of(target.entries.cbegin(), target.entries.cend(),
+                                   [](const auto &entry) { return entry.first == RollbackJournal::Size; });
+    if (!writeBegan && !grown)
+        return Recovery::NotWritten;
+
     // Only the very file the journal was made for is written, as opened; never a device or a pipe.
+    // One that a folder walk found is reached as the save reached it: from the walk's top, never
+    // through another user's link.
     int openError = 0;
-    const FileDescriptor file(openRegularFile(target.filePath, O_RDWR, &openError));
+    const FileDescriptor file(isBelowFolder(target.walkTop, target.filePath)
+                                  ? openRegularFileBelow(target.walkTop, target.filePath, O_RDWR, &openError,
+                                                         0666, nullptr, refused)
+                                  : openRegularFile(target.filePath, O_RDWR, &openError));
     if (!file.isValid()) {
+        if (openError == LinkNotFollowedError)
+            return Recovery::ThroughLink;
         // A disk taken away, a share not there: the journal waits for the file.
         if (openError == ENOENT || openError == ENOTDIR || openError == ENXIO || openError == ENODEV
             || openError == ENOMEDIUM)
@@ -752,6 +788,8 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
     if (sameDevice && quint64(info.st_ino) != target.inode)
         return setAside(RollbackOtherFileTextId);
     const qint64 size = info.st_size;
+    if (!writeBegan && size == target.startSize)
+        return Recovery::NotWritten;
     int matched = 0;
     int readError = 0;
     if (!RollbackJournalCheck(target).fits(fd, info, &matched, &readError)) {
@@ -854,6 +892,14 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
     } catch (const Exception &e) {
         return kept(e.message());
     }
+    // Every byte stood as before the save: nothing was put back, and nothing is said. An undo
+    // that a stop cut short had put back what it did without a word: it is said now.
+    const bool undoBegan = std::any_of(target.entries.cbegin(), target.entries.cend(), [](const auto &entry) {
+        return entry.first == RollbackJournal::Undoing || entry.first == RollbackJournal::UndoRound
+            || entry.first == RollbackJournal::UndoDone;
+    });
+    if (self.m_undoWroteNothing && size == target.startSize && !undoBegan)
+        return Recovery::NotWritten;
     Logger::warning(RolledBackTextId, {shown});
     return Recovery::PutBack;
 }

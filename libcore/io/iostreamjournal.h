@@ -9,6 +9,7 @@
 
 class IoStream;
 class RollbackJournal;
+struct RefusedLink;
 struct RollbackJournalContents;
 
 // The undo journal of an IoStream's transaction. It records what each edit changes on the
@@ -34,12 +35,17 @@ public:
 
     void begin(QIODevice::OpenMode mode, qint64 deviceSize);
     // After begin: every change also goes to the journal on disk first. The file must be the
-    // stream's device, open for writing.
-    void makeDurable(RollbackJournal *journal, int fd, const QString &path, const QString &displayName);
+    // stream's device, open for writing; `walkTop` the top folder of the walk that found it, if any.
+    void makeDurable(RollbackJournal *journal, int fd, const QString &path, const QString &displayName,
+                     const QString &walkTop = {});
     bool durable() const;
-    // Ends the transaction; a durable one flushes the device to disk first, and ends its journal
-    // on the disk. Where either fails it throws, and the journal is left for the next start.
+    // Ends the transaction; a durable one flushes the device to disk first (also after its
+    // journal failed and the undo from memory put the device back), and ends its journal on the
+    // disk. Where either fails it throws, and the journal is left for the next start; a journal
+    // that goes on while the flush failed stays active, for the caller to roll back or abandon.
     void end();
+    // The file of the journal on disk, while it is kept.
+    QString durablePath() const;
     // Ends a transaction whose roll-back failed: a journal on disk is left for the next start.
     void abandon();
     bool active() const { return m_active; }
@@ -86,11 +92,15 @@ public:
     // back (the target at that index), appending the undo's own progress to the journal, once the
     // file is found in a state that the stopped write may have left. Logs what it put back, and
     // the failures that keep the journal for later (Kept). A file that is not there now is Away;
-    // one in another state, or another file under its name, is SetAside with the reason's text
-    // id, and not a byte of it is written.
-    enum class Recovery { PutBack, Kept, Away, SetAside };
+    // one that a folder walk found and whose way from the walk's top now leads through another
+    // user's link is ThroughLink (the link in `refused`): the save went through none. One in
+    // another state, or another file under its name, is SetAside with the reason's text id, and
+    // not a byte of it is written. A file whose records show that no write of its bytes began,
+    // and that holds as many as before, or that holds every byte as before the save already, is
+    // NotWritten: nothing needed putting back (its times go back where the records allow it).
+    enum class Recovery { PutBack, Kept, Away, ThroughLink, SetAside, NotWritten };
     static Recovery recover(RollbackJournal &journal, const RollbackJournalContents &contents, int target,
-                            quint32 *setAsideReason);
+                            quint32 *setAsideReason, RefusedLink *refused);
 
 private:
     struct Step {
@@ -151,6 +161,8 @@ private:
     bool m_committed = false;
     // The last undo found every byte in place, and nothing was written since.
     bool m_undoWroteNothing = false;
+    // Every step was undone: the device holds what it held when the transaction began.
+    bool m_undoneWhole = false;
     // Undoing: the steps from this number on are undone already, and where the undo of the one
     // before them got (after a stop, from the journal on disk).
     int m_undoneFrom = INT_MAX;

@@ -34,15 +34,20 @@
 
 namespace {
 
-const char magic[8] = {'M', 'E', 'L', 'O', 'R', 'B', 'J', '2'};
+const char magic[8] = {'M', 'E', 'L', 'O', 'R', 'B', 'J', '3'};
+// The version before, whose header did not say where its records end; otherwise the same.
+const char unendedMagic[8] = {'M', 'E', 'L', 'O', 'R', 'B', 'J', '2'};
 // An earlier version's journals, which held no digests of what they wrote.
 const char oldMagic[8] = {'M', 'E', 'L', 'O', 'R', 'B', 'J', '1'};
 // Where the header's state stands: 1 while the write goes on, 0 once it is done.
 constexpr qint64 stateOffset = sizeof magic;
-// Magic, state, seed, the machine's identity and name, the header's check.
+// Magic, state, seed, the machine's identity and name, the header's check; then where the
+// records end and its own check, which change as records are added.
 constexpr qint64 machineSize = 16;
 constexpr qint64 hostSize = 64;
-constexpr qint64 headerSize = sizeof magic + 4 + 8 + machineSize + hostSize + 8;
+constexpr qint64 unendedHeaderSize = sizeof magic + 4 + 8 + machineSize + hostSize + 8;
+constexpr qint64 endOffset = unendedHeaderSize;
+constexpr qint64 headerSize = unendedHeaderSize + 16;
 constexpr qint64 oldHeaderSize = sizeof magic + 4 + 8 + 8;
 const QLatin1String journalSuffix(".journal");
 const QLatin1String setAsideSuffix(".set-aside");
@@ -55,6 +60,17 @@ constexpr quint32 maxPathLength = 64 * 1024;
 constexpr quint64 maxPayload = quint64(1) << 40;
 // The room a journal takes when it is made: a full disk refuses it before a file is touched.
 constexpr qint64 reservedRoom = 1024 * 1024;
+
+// The header's note of where the records end, and its check.
+QByteArray endNote(quint64 seed, qint64 end)
+{
+    QByteArray note;
+    RollbackJournal::putU64(note, quint64(end));
+    QByteArray checked = note;
+    RollbackJournal::putU64(checked, seed);
+    RollbackJournal::putU64(note, fastDigest(checked.constData(), checked.size()) ^ 0x656E64ull);
+    return note;
+}
 
 quint64 recordCheck(quint64 seed, quint32 type, quint64 length, const char *payload)
 {
@@ -211,6 +227,25 @@ FileDescriptor openJournalFolder(bool create, int *error)
         return FileDescriptor();
     }
     return folder;
+}
+
+// The journals this process left on the disk for a later recovery, with the files that wait for
+// them: named where the journal folder cannot be reached.
+struct LeftJournal {
+    QString path;
+    QStringList files;
+};
+
+QMutex leftJournalsMutex;
+QList<LeftJournal> leftJournals;
+
+void noteLeftJournal(const QString &path, const QStringList &files)
+{
+    if (path.isEmpty() || files.isEmpty())
+        return;
+    const QMutexLocker locker(&leftJournalsMutex);
+    leftJournals.removeIf([&path](const LeftJournal &left) { return left.path == path; });
+    leftJournals.append({path, files});
 }
 
 std::function<void()> &journalledChangeHook()
@@ -375,6 +410,8 @@ void RollbackJournal::begin(const QString &displayName)
     m_displayName = displayName;
     m_headerWritten = false;
     m_pending.clear();
+    m_targetNames.clear();
+    m_targetsDone.clear();
     m_seed = QRandomGenerator::system()->generate64();
     const Machine &machine = thisMachine();
     // The header's check leaves out its state, which the end of the journal changes.
@@ -394,16 +431,20 @@ void RollbackJournal::begin(const QString &displayName)
     bytes += host.leftJustified(hostSize, '\0');
     putU64(bytes, fastDigest(bytes.constData(), bytes.size()));
     qToLittleEndian<quint32>(1, bytes.data() + stateOffset);
+    bytes += endNote(m_seed, headerSize);
     m_headerBytes = bytes;
     m_end = bytes.size();
+    m_notesEnd = true;
 }
 
-void RollbackJournal::addTarget(int fd, const QString &path, const QString &displayName)
+void RollbackJournal::addTarget(int fd, const QString &path, const QString &displayName,
+                                const QString &walkTop)
 {
     struct stat info { };
     if (::fstat(fd, &info) != 0)
         info = {};
     m_displayName = displayName;
+    m_targetNames.append(displayName);
     QByteArray payload;
     putU64(payload, quint64(info.st_dev));
     putU64(payload, quint64(info.st_ino));
@@ -412,7 +453,16 @@ void RollbackJournal::addTarget(int fd, const QString &path, const QString &disp
     putU64(payload, quint64(info.st_atim.tv_nsec));
     putU64(payload, quint64(info.st_mtim.tv_sec));
     putU64(payload, quint64(info.st_mtim.tv_nsec));
-    payload += QFile::encodeName(absolutePath(path));
+    const QString absolute = absolutePath(path);
+    payload += QFile::encodeName(absolute);
+    // Behind the path, which holds no zero byte, spelt as the path is (cleaned where it is).
+    if (!walkTop.isEmpty()) {
+        const QString top = absolutePath(walkTop);
+        if (isBelowFolder(top, absolute))
+            payload += '\0' + QFile::encodeName(top);
+        else if (isBelowFolder(cleanedPath(top), absolute))
+            payload += '\0' + QFile::encodeName(cleanedPath(top));
+    }
     append(Target, payload);
 }
 
@@ -422,18 +472,23 @@ void RollbackJournal::resume(int journalFd, const RollbackJournalContents &conte
     m_path = contents.journalPath;
     m_removeWhenEnded = true;
     m_resumed = true;
+    m_notesEnd = contents.notesEnd;
     m_active = true;
     m_headerWritten = true;
     m_displayName = contents.targets.isEmpty() ? QString() : native(contents.targets.last().filePath);
     m_seed = contents.seed;
     m_end = end;
     m_pending.clear();
+    m_targetNames.clear();
+    m_targetsDone.clear();
 }
 
 void RollbackJournal::append(Record type, const QByteArray &payload)
 {
     if (!m_active)
         return;
+    if (type == TargetDone)
+        m_targetsDone.insert(int(u32At(payload, 0)));
     putU32(m_pending, type);
     putU64(m_pending, quint64(payload.size()));
     m_pending += payload;
@@ -522,9 +577,16 @@ void RollbackJournal::sync()
     m_end += m_pending.size();
     m_pending.clear();
     m_headerWritten = true;
+    // Before a write counts on the records, the header says where they end: they are on the
+    // disk, and the note reaches it with the next flush. A journal found shorter lost records.
+    if (m_notesEnd) {
+        const QByteArray note = endNote(m_seed, m_end);
+        if (!writeAllAt(m_fd, note.constData(), note.size(), endOffset))
+            fail(errno);
+    }
 }
 
-void RollbackJournal::end()
+void RollbackJournal::end(bool filesWritten)
 {
     if (!m_active) {
         // A journal that failed part-way: the undo from memory is done, and what it holds on
@@ -543,12 +605,18 @@ void RollbackJournal::end()
         const char finished[4] = {};
         if (!writeAllAt(m_fd, finished, sizeof finished, stateOffset) || ::fdatasync(m_fd) != 0) {
             const int error = errno;
-            m_headerWritten = false;
             // A journal read back names its files done: the next recovery ends it.
-            if (m_resumed)
+            if (m_resumed) {
+                m_headerWritten = false;
                 return;
+            }
+            // Not finished, as far as the system takes it: the next recovery puts the files back
+            // rather than taking the journal for ended while its end is not on the disk.
+            const char going[4] = {1, 0, 0, 0};
+            writeAllAt(m_fd, going, sizeof going, stateOffset);
             abandon();
-            throw Exception(RollbackJournalNotEndedTextId,
+            throw Exception(filesWritten ? RollbackJournalNotEndedWrittenTextId
+                                         : RollbackJournalNotEndedTextId,
                             {m_displayName, native(folder()), qt_error_string(error)});
         }
     }
@@ -557,6 +625,15 @@ void RollbackJournal::end()
 
 void RollbackJournal::abandon()
 {
+    // Its files wait for it: where the folder cannot be reached later, they are named.
+    if (m_fd >= 0 && (m_headerWritten || m_failed) && !m_resumed) {
+        QStringList waiting;
+        for (qsizetype i = 0; i < m_targetNames.size(); ++i) {
+            if (!m_targetsDone.contains(int(i)))
+                waiting.append(m_targetNames.at(i));
+        }
+        noteLeftJournal(m_path, waiting);
+    }
     m_failed = false;
     if (m_fd >= 0) {
         // Unlocked, it is what a stopped program leaves: the next recovery takes it.
@@ -571,14 +648,17 @@ void RollbackJournal::abandon()
 
 namespace {
 
-bool allZeros(int fd, qint64 size)
+// Whether the first `size` bytes are zeros; a read that fails sets `error`.
+bool allZeros(int fd, qint64 size, int *error)
 {
     QByteArray chunk;
     for (qint64 at = 0; at < size;) {
         const qint64 n = qMin<qint64>(size - at, 1024 * 1024);
         chunk.resize(qsizetype(n));
-        if (!readAllAt(fd, chunk.data(), n, at))
+        if (!readAllAt(fd, chunk.data(), n, at)) {
+            *error = errno;
             return false;
+        }
         if (std::any_of(chunk.cbegin(), chunk.cend(), [](char c) { return c != 0; }))
             return false;
         at += n;
@@ -586,15 +666,18 @@ bool allZeros(int fd, qint64 size)
     return true;
 }
 
-// A whole record of the journal at `at`: its type and payload, or nothing.
+// A whole record of the journal at `at`: its type and payload, or nothing; a read that fails
+// sets `error`.
 std::optional<std::pair<quint32, QByteArray>> recordAt(int fd, qint64 at, qint64 size, quint64 seed,
-                                                       quint32 lastType)
+                                                       quint32 lastType, int *error)
 {
     if (at + recordHead + recordTail > size)
         return std::nullopt;
     QByteArray head(recordHead, Qt::Uninitialized);
-    if (!readAllAt(fd, head.data(), recordHead, at))
+    if (!readAllAt(fd, head.data(), recordHead, at)) {
+        *error = errno;
         return std::nullopt;
+    }
     const quint32 type = RollbackJournal::u32At(head, 0);
     const quint64 length = RollbackJournal::u64At(head, 4);
     if (type < RollbackJournal::Target || type > lastType || length > maxPayload
@@ -603,32 +686,38 @@ std::optional<std::pair<quint32, QByteArray>> recordAt(int fd, qint64 at, qint64
     QByteArray payload(qsizetype(length), Qt::Uninitialized);
     char check[8];
     if (!readAllAt(fd, payload.data(), qint64(length), at + recordHead)
-        || !readAllAt(fd, check, sizeof check, at + recordHead + qint64(length)))
+        || !readAllAt(fd, check, sizeof check, at + recordHead + qint64(length))) {
+        *error = errno;
         return std::nullopt;
+    }
     if (qFromLittleEndian<quint64>(check) != recordCheck(seed, type, length, payload.constData()))
         return std::nullopt;
     return std::pair{type, payload};
 }
 
 // Whether a whole record of the journal stands anywhere from `at` on: records went bad before
-// it, which no stop while appending leaves.
-bool wholeRecordFrom(int fd, qint64 at, qint64 size, quint64 seed, quint32 lastType)
+// it, which no stop while appending leaves. A read that fails sets `error`.
+bool wholeRecordFrom(int fd, qint64 at, qint64 size, quint64 seed, quint32 lastType, int *error)
 {
     constexpr qint64 window = 1024 * 1024;
     QByteArray chunk;
     for (qint64 from = at; from + recordHead + recordTail <= size; from += window) {
         const qint64 n = qMin(size - from, window + recordHead);
         chunk.resize(qsizetype(n));
-        if (!readAllAt(fd, chunk.data(), n, from))
+        if (!readAllAt(fd, chunk.data(), n, from)) {
+            *error = errno;
             return false;
+        }
         for (qint64 i = 0; i + recordHead <= n && i < window; ++i) {
             // A type is a small number: three zero bytes behind the first.
             const char *p = chunk.constData() + i;
             if (p[1] != 0 || p[2] != 0 || p[3] != 0 || uchar(p[0]) < RollbackJournal::Target
                 || uchar(p[0]) > lastType)
                 continue;
-            if (recordAt(fd, from + i, size, seed, lastType))
+            if (recordAt(fd, from + i, size, seed, lastType, error))
                 return true;
+            if (*error != 0)
+                return false;
         }
     }
     return false;
@@ -641,33 +730,41 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
     RollbackJournalFile file;
     RollbackJournalContents &contents = file.contents;
     contents.journalPath = journalPath;
+    // What cannot be read is no damage: the journal may be whole, and waits.
+    const auto unreadable = [&file](int error) -> RollbackJournalFile & {
+        file.state = RollbackJournalFile::Unreadable;
+        file.error = error != 0 ? error : EIO;
+        return file;
+    };
     struct stat info { };
-    if (::fstat(fd, &info) != 0) {
-        file.state = RollbackJournalFile::Damaged;
-        return file;
-    }
+    if (::fstat(fd, &info) != 0)
+        return unreadable(errno);
     const qint64 size = info.st_size;
+    int error = 0;
     // Made, and stopped before its first flush reached the disk.
-    if (size == 0 || allZeros(fd, size))
+    if (size == 0 || allZeros(fd, size, &error))
         return file;
+    if (error != 0)
+        return unreadable(error);
     QByteArray header(qsizetype(qMin(size, headerSize)), Qt::Uninitialized);
-    if (!readAllAt(fd, header.data(), header.size(), 0)) {
-        file.state = RollbackJournalFile::Damaged;
-        return file;
-    }
+    if (!readAllAt(fd, header.data(), header.size(), 0))
+        return unreadable(errno);
     const bool old = header.startsWith(QByteArrayView(oldMagic, sizeof oldMagic));
-    const qint64 ownSize = old ? oldHeaderSize : headerSize;
+    const bool notesEnd = header.startsWith(QByteArrayView(magic, sizeof magic));
+    const qint64 ownSize = old ? oldHeaderSize : notesEnd ? headerSize : unendedHeaderSize;
+    const qint64 checkedSize = old ? oldHeaderSize : unendedHeaderSize;
     const quint32 state = u32At(header, stateOffset);
     // The earlier version's check took in the state, which its end changed.
     if (old && state != 1) {
         file.state = RollbackJournalFile::Finished;
         return file;
     }
-    QByteArray checked = header.left(qsizetype(ownSize));
+    QByteArray checked = header.left(qsizetype(checkedSize));
     if (!old && checked.size() >= stateOffset + 4)
         qToLittleEndian<quint32>(0, checked.data() + stateOffset);
-    if ((!old && !header.startsWith(QByteArrayView(magic, sizeof magic))) || header.size() < ownSize
-        || fastDigest(checked.constData(), ownSize - 8) != u64At(header, ownSize - 8) || state > 1) {
+    if ((!old && !notesEnd && !header.startsWith(QByteArrayView(unendedMagic, sizeof unendedMagic)))
+        || header.size() < ownSize
+        || fastDigest(checked.constData(), checkedSize - 8) != u64At(header, checkedSize - 8) || state > 1) {
         file.state = RollbackJournalFile::Damaged;
         return file;
     }
@@ -676,11 +773,21 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
         return file;
     }
     contents.seed = u64At(header, stateOffset + 4);
+    contents.notesEnd = notesEnd;
     if (!old) {
         contents.machine = header.mid(stateOffset + 12, machineSize);
         const QByteArray host = header.mid(stateOffset + 12 + machineSize, hostSize);
         contents.host =
             QString::fromUtf8(host.left(host.indexOf('\0') < 0 ? host.size() : host.indexOf('\0')));
+    }
+    // Where its records end, as far as its writes counted on them.
+    qint64 noted = ownSize;
+    if (notesEnd) {
+        noted = qint64(u64At(header, endOffset));
+        if (header.mid(endOffset, 16) != endNote(contents.seed, noted) || noted < headerSize) {
+            file.state = RollbackJournalFile::Damaged;
+            return file;
+        }
     }
     const quint32 lastType = old ? TargetDone : Undoing;
     file.state = old ? RollbackJournalFile::Old : RollbackJournalFile::Active;
@@ -689,10 +796,12 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
     qint64 at = ownSize;
     while (at < size) {
         const std::optional<std::pair<quint32, QByteArray>> record =
-            recordAt(fd, at, size, contents.seed, lastType);
+            recordAt(fd, at, size, contents.seed, lastType, &error);
         if (!record) {
-            if (wholeRecordFrom(fd, at + 1, size, contents.seed, lastType))
+            if (error == 0 && wholeRecordFrom(fd, at + 1, size, contents.seed, lastType, &error))
                 file.state = RollbackJournalFile::Damaged;
+            if (error != 0)
+                return unreadable(error);
             break;
         }
         const auto &[type, payload] = *record;
@@ -705,9 +814,16 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
             target.startSize = qint64(u64At(payload, 16));
             target.accessTime = {time_t(u64At(payload, 24)), long(u64At(payload, 32))};
             target.modifiedTime = {time_t(u64At(payload, 40)), long(u64At(payload, 48))};
-            target.filePath = decodedFileName(payload.mid(fixed));
-            if (payload.size() <= fixed || payload.size() - fixed > qsizetype(maxPathLength)
-                || target.startSize < 0) {
+            // The path, and behind a zero byte the top folder of the walk that found the file.
+            const QByteArray names = payload.mid(fixed);
+            const qsizetype zero = names.indexOf('\0');
+            const QByteArray path = zero < 0 ? names : names.left(zero);
+            const QByteArray top = zero < 0 ? QByteArray() : names.mid(zero + 1);
+            target.filePath = decodedFileName(path);
+            target.walkTop = decodedFileName(top);
+            if (path.isEmpty() || path.size() > qsizetype(maxPathLength)
+                || top.size() > qsizetype(maxPathLength)
+                || (zero >= 0 && !isBelowFolder(target.walkTop, target.filePath)) || target.startSize < 0) {
                 file.state = RollbackJournalFile::Damaged;
                 break;
             }
@@ -732,6 +848,9 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
         at = next;
     }
     file.end = at;
+    // Records gone that the header says were on the disk, whose writes may have begun.
+    if (file.state == RollbackJournalFile::Active && at < noted)
+        file.state = RollbackJournalFile::Cut;
     return file;
 }
 
@@ -815,6 +934,58 @@ void noteOtherMachine(int fd, const QString &path)
     sayOnce(RollbackOtherMachineTextId, {native(path), files.join(QStringLiteral(", ")), read.contents.host});
 }
 
+// Errors by which a folder or file on a share that dropped, or a disk that fails, is not reached.
+bool isUnreachable(int error)
+{
+    switch (error) {
+    case EIO:
+    case ENOTCONN:
+    case ESTALE:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ENOMEDIUM:
+    case ENODEV:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The journal folder cannot be reached: it is named, with each file this process left waiting
+// for a journal there.
+void sayUnreachable(const QString &where, int error)
+{
+    sayOnce(RollbackFolderUnreachableTextId, {native(where), qt_error_string(error)});
+    QList<LeftJournal> left;
+    {
+        const QMutexLocker locker(&leftJournalsMutex);
+        left = leftJournals;
+    }
+    for (const LeftJournal &journal : std::as_const(left)) {
+        for (const QString &file : journal.files)
+            sayOnce(RollbackFileWaitsTextId, {file, native(journal.path), qt_error_string(error)});
+    }
+}
+
+// A journal that cannot be read now: the files it names so far wait for it.
+void sayWaiting(const RollbackJournalContents &contents, const QString &path, int error)
+{
+    bool named = false;
+    for (const RollbackJournalContents::Target &target : contents.targets) {
+        if (target.done)
+            continue;
+        sayOnce(RollbackFileWaitsTextId, {native(target.filePath), native(path), qt_error_string(error)});
+        named = true;
+    }
+    if (!named)
+        sayOnce(RollbackFailedTextId, {native(path), qt_error_string(error), native(path)});
+}
+
 void sayKeptAs(const RollbackJournalContents &contents, const QList<std::pair<int, quint32>> &targets,
                const QString &keptAs)
 {
@@ -831,8 +1002,13 @@ int recoverRollbackJournals()
     // A folder that is not the user's own is never read: its journals could name any file.
     int folderError = 0;
     const FileDescriptor folder = openJournalFolder(false, &folderError);
-    if (!folder.isValid())
+    if (!folder.isValid()) {
+        // None made yet. Otherwise journals may wait there (a share that dropped): the folder is
+        // named, and the files this process knows to wait for it.
+        if (folderError != ENOENT && folderError != ENOTDIR)
+            sayUnreachable(where, folderError);
         return 0;
+    }
     const int folderFd = folder.get();
     // Journals being made, and those set aside, are not read.
     const QList<QByteArray> names =
@@ -854,8 +1030,11 @@ int recoverRollbackJournals()
         if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
             || info.st_uid != ::geteuid() || info.st_nlink != 1) {
             // A link, a folder, another user's file, or one with another name too; one that went
-            // meanwhile is not there to name.
-            if (fd.isValid() || errno != ENOENT)
+            // meanwhile is not there to name, and one on a share that dropped is not reached.
+            const int error = errno;
+            if (!fd.isValid() && isUnreachable(error))
+                sayUnreachable(where, error);
+            else if (fd.isValid() || error != ENOENT)
                 sayOnce(RollbackNotJournalTextId, {native(path)});
             continue;
         }
@@ -868,8 +1047,14 @@ int recoverRollbackJournals()
             continue;
         RollbackJournalFile read = RollbackJournal::read(fd.get(), path);
         RollbackJournalContents &contents = read.contents;
-        if (read.state == RollbackJournalFile::Active && contents.machine != thisMachine().identity) {
+        if ((read.state == RollbackJournalFile::Active || read.state == RollbackJournalFile::Cut)
+            && contents.machine != thisMachine().identity) {
             noteOtherMachine(fd.get(), path);
+            continue;
+        }
+        if (read.state == RollbackJournalFile::Unreadable) {
+            // It may be whole: it stays for a recovery that reads it.
+            sayWaiting(contents, path, read.error);
             continue;
         }
         if (read.state == RollbackJournalFile::Empty || read.state == RollbackJournalFile::Finished) {
@@ -882,6 +1067,7 @@ int recoverRollbackJournals()
         if (read.state != RollbackJournalFile::Active) {
             // Never written from: kept for whoever looks into it.
             const quint32 reason = read.state == RollbackJournalFile::Old ? RollbackOldJournalTextId
+                : read.state == RollbackJournalFile::Cut                  ? RollbackJournalCutTextId
                                                                           : RollbackJournalDamagedTextId;
             int error = 0;
             const std::optional<QByteArray> kept = setAsideJournal(folderFd, name, fd.get(), false, &error);
@@ -918,7 +1104,8 @@ int recoverRollbackJournals()
             if (contents.targets.at(i).done)
                 continue;
             quint32 reason = 0;
-            switch (IoStreamJournal::recover(journal, contents, int(i), &reason)) {
+            RefusedLink link;
+            switch (IoStreamJournal::recover(journal, contents, int(i), &reason, &link)) {
             case IoStreamJournal::Recovery::Kept:
                 waiting = true;
                 continue;
@@ -926,11 +1113,19 @@ int recoverRollbackJournals()
                 waiting = true;
                 sayOnce(RollbackFileAwayTextId, {native(contents.targets.at(i).filePath), native(path)});
                 continue;
+            case IoStreamJournal::Recovery::ThroughLink:
+                waiting = true;
+                sayOnce(RollbackLinkOnTheWayTextId,
+                        {native(contents.targets.at(i).filePath), native(link.path), userName(link.owner),
+                         native(path)});
+                continue;
             case IoStreamJournal::Recovery::SetAside:
                 setAside.append({int(i), reason});
                 continue;
             case IoStreamJournal::Recovery::PutBack:
                 ++recovered;
+                break;
+            case IoStreamJournal::Recovery::NotWritten:
                 break;
             }
             QByteArray payload;
@@ -977,6 +1172,17 @@ int recoverRollbackJournals()
             journal.abandon();
         else
             journal.end();
+    }
+    // What this process left and a recovery has taken since is no longer waited for.
+    {
+        const QMutexLocker locker(&leftJournalsMutex);
+        leftJournals.removeIf([folderFd](const LeftJournal &left) {
+            struct stat info { };
+            return ::fstatat(folderFd, QFile::encodeName(fileName(left.path)).constData(), &info,
+                             AT_SYMLINK_NOFOLLOW)
+                != 0
+                && errno == ENOENT;
+        });
     }
     return recovered;
 }

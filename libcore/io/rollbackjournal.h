@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <ctime>
 #include <functional>
@@ -15,20 +17,24 @@ enum RollbackJournalTextId : quint32 {
     RollbackJournalUnavailableTextId = 3915571220u, // "%1 was not saved: ... none could be kept in %2: %3"
     // [display name, journal folder, the system's reason]
     RollbackJournalNotEndedTextId =
-        1130626034u,                   // "%1 was not saved: its roll-back journal in %2 could not ..."
+        1130626034u, // "%1 was not saved: its roll-back journal in %2 could not ..."
+    // The same where the file was written: [display name, journal folder, the system's reason]
+    RollbackJournalNotEndedWrittenTextId =
+        1733026830u,                   // "%1 was not saved: ... holds what the save wrote ..."
     RolledBackTextId = 2730154862u,    // "%1 was put back as it was before a save that stopped ..."
     RolledForwardTextId = 4101726639u, // "%1 holds what a save that stopped had written in full ..."
     // [display name, reason, journal]
     RollbackFailedTextId =
         599412863u, // "%1 could not be put back ...: %2. Its roll-back journal %3 is kept ..."
     // [display name, the system's reason, journal]
-    RollbackPutBackFailedTextId = 912192764u, // "%1 was not saved and could not be put back as it was: ..."
+    RollbackPutBackFailedTextId = 912192764u, // "%1 was not saved, and could not be put back ... may hold part ..."
     // [display name, one of the reasons below, the journal as it is kept now]
     RollbackSetAsideTextId = 194323225u,
     RollbackOtherFileTextId = 1838427013u,    // "another file has its name now"
     RollbackFileChangedTextId = 3690182273u,  // "the file was changed since"
     RollbackJournalDamagedTextId = 25931312u, // "its journal is damaged"
     RollbackOldJournalTextId = 3368191856u,   // "its journal was written by an earlier version ..."
+    RollbackJournalCutTextId = 3018992751u,   // "the journal lacks records it held ..."
     // [journal, one of the reasons above, the journal as it is kept now]
     RollbackJournalUnreadableTextId = 3531761388u, // "the roll-back journal %1 names no file to put back ..."
     // [display name, journal]
@@ -38,6 +44,13 @@ enum RollbackJournalTextId : quint32 {
         1290340832u, // "the roll-back journal %1 of a save of %2 ... another machine"
     // [path]
     RollbackNotJournalTextId = 493936914u, // "%1 in the roll-back journal folder is not a journal ..."
+    // [journal folder, the system's reason]
+    RollbackFolderUnreachableTextId = 2731729374u, // "the roll-back journal folder %1 cannot be reached ..."
+    // [display name, journal, the system's reason]
+    RollbackFileWaitsTextId =
+        3415889583u, // "%1 waits to be put back ... its roll-back journal %2 cannot ..."
+    // [display name, link, its owner's name, journal]
+    RollbackLinkOnTheWayTextId = 4167252246u, // "%1 was not put back: the way to it now leads through ..."
     // [display name, the system's reason]
     FileNotFlushedTextId = 307705244u, // "cannot flush %1 to disk: %2"
 };
@@ -46,6 +59,9 @@ enum RollbackJournalTextId : quint32 {
 struct RollbackJournalContents {
     struct Target {
         QString filePath;
+        // The top folder of the folder walk that found the file, if one did: the save went from
+        // there, never through another user's link, and so does a recovery.
+        QString walkTop;
         quint64 device = 0;
         quint64 inode = 0;
         qint64 startSize = 0;
@@ -58,6 +74,8 @@ struct RollbackJournalContents {
     };
     QString journalPath;
     quint64 seed = 0;
+    // Whether its header says where its records end (a journal of this version).
+    bool notesEnd = false;
     // The machine the journal was made on: its identity and its name.
     QByteArray machine;
     QString host;
@@ -78,11 +96,17 @@ struct RollbackJournalFile {
         Damaged,
         // Written by an earlier version of this program, which kept too little to check a file.
         Old,
+        // Shorter than its header says its records are: records whose writes may have begun
+        // are gone (a disk that lost the journal's end). `contents` holds what is left.
+        Cut,
+        // It could not be read (`error`): it may be whole, and stays for a later recovery.
+        Unreadable,
     };
     State state = Empty;
     RollbackJournalContents contents;
     // Where its last whole record ends.
     qint64 end = 0;
+    int error = 0;
 };
 
 // The record on disk of writes in place, kept like a database's roll-back journal: before the
@@ -92,7 +116,9 @@ struct RollbackJournalFile {
 // (recoverRollbackJournals). IoStreamJournal decides what goes in; this class keeps it.
 //
 // A journal is a header and records, each checked by a sum seeded with the header's own number,
-// so that records a longer journal left behind never count for the next. The header names the
+// so that records a longer journal left behind never count for the next. Once records are on
+// the disk, and before any write counts on them, the header notes where they end: a journal
+// found shorter lost records (only the one being appended when a stop came may be torn). The header names the
 // machine it was made on: a state folder shared between machines holds journals that only their
 // own machine may take. A Target record names a file (its path, device and inode, size and times
 // when the write began); the records after it are that file's. Besides what each write destroys,
@@ -156,8 +182,9 @@ public:
     // Starts a journal; nothing is written before sync(). The display name is the file's that a
     // failure names.
     void begin(const QString &displayName);
-    // Names the open file whose records follow (its state as it is now).
-    void addTarget(int fd, const QString &path, const QString &displayName);
+    // Names the open file whose records follow (its state as it is now), and the top folder of
+    // the walk that found it, below which a recovery reaches it as the save did.
+    void addTarget(int fd, const QString &path, const QString &displayName, const QString &walkTop = {});
     // Goes on with a journal read back (for a roll-back after a stop), appending behind it, and
     // removes it once it ends.
     void resume(int journalFd, const RollbackJournalContents &contents, qint64 end);
@@ -176,8 +203,9 @@ public:
     void sync();
     // The writes are done and the files flushed: the journal holds nothing any more, and says so
     // on the disk. Where that cannot be flushed, the journal is left for the next start as with
-    // abandon() (its files then go back as they were) and RollbackJournalNotEndedTextId thrown.
-    void end();
+    // abandon() (its files then go back as they were) and RollbackJournalNotEndedTextId thrown,
+    // or RollbackJournalNotEndedWrittenTextId where the files hold what was written.
+    void end(bool filesWritten = false);
     // Closes the journal's file, which goes when it holds nothing (as when the thread ends): for
     // a process that ends without running its threads' destructors.
     void release();
@@ -216,9 +244,14 @@ private:
     // Whether the file goes when the journal ends (a thread's own, or one read back).
     bool m_removeWhenEnded = false;
     bool m_resumed = false;
+    // Whether the header notes where the records end.
+    bool m_notesEnd = true;
     // A sync failed after the header was on the disk: end() marks it finished.
     bool m_failed = false;
     QString m_displayName;
+    // The display names of its files, and those noted done.
+    QStringList m_targetNames;
+    QSet<int> m_targetsDone;
     QByteArray m_headerBytes;
     quint64 m_seed = 0;
     // Where the next record goes, and whether the header is on the disk.
@@ -236,6 +269,9 @@ bool readAllAt(int fd, char *data, qint64 n, qint64 at);
 // no running program holds, and says so (RolledBackTextId, RolledForwardTextId; the failures,
 // the journals set aside and those left for later are logged too). A file changed since the
 // stop, a journal that is damaged or of an earlier version is never written from: it is set
-// aside under a name of its own, never deleted. A journal whose file is not there, or of another
-// machine, is left, and said once per process. Answers how many files were put back or finished.
+// aside under a name of its own, never deleted. A journal whose file is not there, or reached
+// through another user's link where the save went through none, or of another machine, is left,
+// and said once per process; so is a journal folder that cannot be reached. A journal that shows
+// no write of its file began goes without a word. Answers how many files were put back or
+// finished.
 int recoverRollbackJournals();

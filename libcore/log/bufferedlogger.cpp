@@ -90,10 +90,11 @@ QVariantList sharedArguments(const QVariantList &arguments, bool ownCopy)
 }
 } // namespace
 
-BufferedLogger::BufferedLogger(QObject *parent)
+BufferedLogger::BufferedLogger(QObject *parent, bool registered)
     : Logger(parent)
 {
-    setRegistered(true);
+    if (registered)
+        setRegistered(true);
 }
 
 BufferedLogger::~BufferedLogger()

@@ -5,12 +5,13 @@
 #include "libcore/log/logger.h"
 
 // Keeps the messages in memory. Registers itself, so a command creates one on the stack to
-// collect what its work logs, from any thread, and asks it afterwards.
+// collect what its work logs, from any thread, and asks it afterwards. One made unregistered
+// receives only what is routed to it (the log of work left running, see Logger).
 class BufferedLogger : public Logger
 {
     Q_OBJECT
 public:
-    explicit BufferedLogger(QObject *parent = nullptr);
+    explicit BufferedLogger(QObject *parent = nullptr, bool registered = true);
     ~BufferedLogger() override;
 
     void log(const LogMessage &message) override;

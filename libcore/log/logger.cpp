@@ -7,11 +7,13 @@ namespace {
 struct Registry {
     std::recursive_mutex mutex;
     QList<Logger *> loggers;
-    // The threads whose messages are late; few, and mostly none.
-    QList<QThread *> lateThreads;
+    // The threads whose messages are late, each with the log of its work (or null); few, and
+    // mostly none.
+    QList<std::pair<QThread *, Logger *>> lateThreads;
 };
 
 thread_local int lateScopes = 0;
+thread_local Logger *lateScopeLog = nullptr;
 
 Registry &registry()
 {
@@ -88,30 +90,46 @@ void Logger::setShowLevel(bool show)
     m_showLevel = show;
 }
 
-void Logger::setLateThread(QThread *thread, bool late)
+void Logger::setLateThread(QThread *thread, bool late, Logger *own)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
-    r.lateThreads.removeAll(thread);
+    r.lateThreads.removeIf(
+        [thread](const std::pair<QThread *, Logger *> &entry) { return entry.first == thread; });
     if (late && thread)
-        r.lateThreads.append(thread);
+        r.lateThreads.append({thread, own});
 }
 
-Logger::LateScope::LateScope()
+Logger::LateScope::LateScope(Logger *own)
+    : m_enclosing(lateScopeLog)
 {
     ++lateScopes;
+    if (own)
+        lateScopeLog = own;
 }
 
 Logger::LateScope::~LateScope()
 {
     --lateScopes;
+    lateScopeLog = m_enclosing;
 }
 
 void Logger::logToAll(const LogMessage &message)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
-    const bool late = lateScopes > 0 || (!r.lateThreads.isEmpty() && r.lateThreads.contains(QThread::currentThread()));
+    bool late = lateScopes > 0;
+    Logger *own = late ? lateScopeLog : nullptr;
+    if (!late && !r.lateThreads.isEmpty()) {
+        QThread *current = QThread::currentThread();
+        for (const auto &[thread, log] : std::as_const(r.lateThreads)) {
+            if (thread == current) {
+                late = true;
+                own = log;
+                break;
+            }
+        }
+    }
     // A copy, so that a logger that (un)registers from inside its log() cannot invalidate
     // the walk.
     const QList<Logger *> loggers = r.loggers;
@@ -119,6 +137,8 @@ void Logger::logToAll(const LogMessage &message)
         if (!late || logger->takesLateMessages())
             logger->log(message);
     }
+    if (own && !(own->takesLateMessages() && loggers.contains(own)))
+        own->log(message);
 }
 
 void Logger::takeOverMessagesOfThread()

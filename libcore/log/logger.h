@@ -15,8 +15,9 @@ class QThread;
 // a Cancel left running behind the window (it waited for a call that may never return), and of
 // the window's handling of what such work made once it ended. They arrive while other
 // operations collect their own reports, so they reach only the loggers of the whole run (the
-// run's log file, the console, the window's log), never one that collects for one operation.
-// Lock order: the registry mutex, then one logger's own mutex.
+// run's log file, the console, the window's log) and the late work's own log, never one that
+// collects for another operation: a late message is routed by the work that made it, not by
+// whoever listens when it comes. Lock order: the registry mutex, then one logger's own mutex.
 class Logger : public QObject
 {
     Q_OBJECT
@@ -41,16 +42,22 @@ public:
     // operation's) from construction.
     bool takesLateMessages() const { return m_takesLateMessages; }
     void setTakesLateMessages(bool takes) { m_takesLateMessages = takes; }
-    // What the thread logs from now on is late, until it is unmarked (as it ends).
-    static void setLateThread(QThread *thread, bool late);
-    // While one lives, what the calling thread logs is late.
+    // What the thread logs from now on is late, until it is unmarked (as it ends); it reaches
+    // `own` too, the log of the work the thread does (none when null), which must outlive the
+    // mark: whoever unmarks the thread (or whose registry lock is taken to unmark it) may free it.
+    static void setLateThread(QThread *thread, bool late, Logger *own = nullptr);
+    // While one lives, what the calling thread logs is late, and reaches `own` too (null: the
+    // own log of the enclosing scope, if any), which outlives the scope.
     class LateScope
     {
     public:
-        LateScope();
+        explicit LateScope(Logger *own = nullptr);
         ~LateScope();
         LateScope(const LateScope &) = delete;
         LateScope &operator=(const LateScope &) = delete;
+
+    private:
+        Logger *m_enclosing;
     };
 
     // Which parts of the line a line writer shows; all true from construction.

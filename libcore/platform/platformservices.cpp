@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#include <dirent.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -383,4 +385,48 @@ void raiseOpenFileLimit()
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+qint64 openFileLimit()
+{
+    struct rlimit limit { };
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    return qint64(qMin<rlim_t>(limit.rlim_cur, INT_MAX));
+}
+
+int openDescriptorCount()
+{
+    // The listing holds a descriptor of its own, left out of the count; where not even that one
+    // can be had, every descriptor is taken.
+    if (DIR *listing = ::opendir("/proc/self/fd")) {
+        int count = 0;
+        while (const dirent *entry = ::readdir(listing)) {
+            if (entry->d_name[0] != '.')
+                ++count;
+        }
+        ::closedir(listing);
+        return qMax(0, count - 1);
+    }
+    if (errno == EMFILE || errno == ENFILE) {
+        const qint64 limit = openFileLimit();
+        return limit < 0 ? INT_MAX : int(limit);
+    }
+    // Without /proc: each descriptor below the limit is asked about.
+    const qint64 limit = openFileLimit();
+    const int highest = int(limit < 0 ? 65536 : qMin<qint64>(limit, 65536));
+    int count = 0;
+    for (int fd = 0; fd < highest; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1)
+            ++count;
+    }
+    return count;
+}
+
+int spareDescriptors()
+{
+    const qint64 limit = openFileLimit();
+    if (limit < 0)
+        return INT_MAX;
+    return int(qBound(qint64(0), limit - openDescriptorCount(), qint64(INT_MAX)));
 }

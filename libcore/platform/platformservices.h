@@ -46,6 +46,17 @@ QString applicationBundleId(const QString &prefix = QString());
 // hard one), as desktop programs do at start: a save of many files on many threads keeps
 // files open beside the ones it works on.
 void raiseOpenFileLimit();
+// The process's limit of open descriptors (its soft limit), -1 without one.
+qint64 openFileLimit();
+// The descriptors the process holds open now.
+int openDescriptorCount();
+// What work that opens files on several threads leaves of the spare descriptors for the rest
+// of the process: the window's and the log's own, the journal, a thread started meanwhile.
+constexpr int KeptSpareDescriptors = 12;
+// How many more descriptors the process may open now: its limit less those open (INT_MAX
+// without a limit, 0 when it cannot even look). Work that opens files on several threads takes
+// as much of it as it may hold at once, and keeps what the rest of the process needs.
+int spareDescriptors();
 
 // Lets the allocator keep freed memory of a few MiB for the next buffers instead of handing it
 // back to the system at once: reading and saving files with covers allocates and frees buffers

@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QThread>
 
-#include "libcore/log/logger.h"
+#include "libcore/log/bufferedlogger.h"
 
 namespace {
 
@@ -13,6 +13,8 @@ struct Entry {
     QPointer<QThread> thread;
     QThread *marked; // the thread as the logger knows it, which outlives the object
     QStringList paths;
+    // Kept while the thread may be marked with it.
+    std::shared_ptr<BufferedLogger> log;
 };
 
 // Touched in the GUI thread only.
@@ -39,12 +41,14 @@ void prune()
 
 namespace LeftWork {
 
-void leave(QThread *thread, const QStringList &paths)
+std::shared_ptr<BufferedLogger> leave(QThread *thread, const QStringList &paths)
 {
+    // Only what is routed to it: the work's own lines, not those of whatever runs meanwhile.
+    auto log = std::make_shared<BufferedLogger>(nullptr, false);
     if (!thread)
-        return;
+        return log;
     prune();
-    Logger::setLateThread(thread, true);
+    Logger::setLateThread(thread, true, log.get());
     // Unmarked in the thread as it ends: a thread made later at the same address is not late.
     QObject::connect(
         thread, &QThread::finished, thread, [thread] { Logger::setLateThread(thread, false); },
@@ -52,9 +56,10 @@ void leave(QThread *thread, const QStringList &paths)
     if (thread->isFinished()) {
         Logger::setLateThread(thread, false);
         if (paths.isEmpty())
-            return;
+            return log;
     }
-    entries().append({thread, thread, paths});
+    entries().append({thread, thread, paths, log});
+    return log;
 }
 
 QStringList paths()

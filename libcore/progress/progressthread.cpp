@@ -95,6 +95,45 @@ ProgressThread::~ProgressThread()
     workerObjects().remove(this);
 }
 
+bool ProgressThread::startWhenPossible(int kept)
+{
+    // A worker that ends gives its own back within moments; longer than this, the work is left
+    // undone with a word instead of keeping the caller waiting.
+    constexpr int WaitMsecs = 5000;
+    constexpr int PollMsecs = 20;
+    // Where no worker of ours runs, none will give any back: a limit so low that the process
+    // cannot keep `kept` then still lets the thread start with a few to spare.
+    constexpr int LeastKept = 2;
+    const QDeadlineTimer deadline(WaitMsecs);
+    int error = 0;
+    for (;;) {
+        const int spare = spareDescriptors();
+        if (spare >= OwnDescriptors + kept || (spare >= OwnDescriptors + LeastKept && !workersMayRun())) {
+            start(QThread::InheritPriority);
+            // Qt says why only in a warning: the system gives no thread then (EAGAIN).
+            if (isRunning() || isFinished())
+                return true;
+            error = EAGAIN;
+        } else {
+            error = EMFILE;
+        }
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(PollMsecs);
+    }
+    notStarted(qt_error_string(error));
+    m_outcomeEmitted = true;
+    m_progress.finish();
+    // From the event loop, as the outcome of a run that ended: the caller is still starting it.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT failed(); }, Qt::QueuedConnection);
+    return false;
+}
+
+void ProgressThread::notStarted(const QString &reason)
+{
+    Logger::error(ProgressThreadNotStartedTextId, {reason});
+}
+
 void ProgressThread::cancelAndWait()
 {
     if (isRunning()) {

@@ -15,6 +15,9 @@ enum ProgressThreadTextId : quint32 {
         494847600u, // "worker thread %1 is destroyed while it still runs; canceling it and waiting for it to end"
     ProgressThreadStillRunningAfterCancelTextId =
         3702513846u, // "worker thread %1 does not stop after cancellation; still waiting for it to end"
+    // [the system's reason]
+    ProgressThreadNotStartedTextId =
+        2614730921u, // "the work could not be started: no thread could be had for it (%1)"
 };
 
 // Base of the worker threads. run() adds one adopted child per stage to the root progress
@@ -29,6 +32,17 @@ public:
     // Never terminates a running worker (it could hold a process-wide lock or be halfway
     // through rewriting a file): cancels it and waits for run() to return.
     ~ProgressThread() override;
+
+    // The descriptors a thread holds of its own: the wake-up of its event dispatcher.
+    static constexpr int OwnDescriptors = 1;
+
+    // Starts the thread once the process can spare the descriptors the thread holds of its own
+    // with `kept` more for the rest of the process: GLib ends the whole process where a new
+    // thread's event dispatcher finds none. Waits a while for them (a worker ending gives back
+    // its own), then gives up, as when the system gives no thread: run() never runs then,
+    // notStarted() has said so, the progress is finished, so that whoever waits for it goes on,
+    // and failed() comes from the event loop. Answers whether the thread started.
+    bool startWhenPossible(int kept);
 
     CombinedProgressObject *progressObject() { return &m_progress; }
     const CombinedProgressObject *progressObject() const { return &m_progress; }
@@ -49,6 +63,11 @@ public:
     // stands still while it runs waits for a call (a share that does not answer). Nothing
     // before it started or once it ended.
     std::optional<qint64> processorTime() const;
+
+protected:
+    // The thread could not be started, for the system's reason: says what is left undone. By
+    // default one error for the whole work; a worker of files names each.
+    virtual void notStarted(const QString &reason);
 
 Q_SIGNALS:
     void progressUpdated();

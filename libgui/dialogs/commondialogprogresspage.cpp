@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "libcore/platform/platformservices.h"
 #include "libcore/progress/progressthread.h"
 #include "libgui/progress/progressdialog.h"
 
@@ -36,7 +37,8 @@ void CommonDialogProgressPage::start(ProgressThread *newThread)
     connect(thread, &ProgressThread::completed, this, &CommonDialogProgressPage::completed);
     connect(thread, &ProgressThread::canceled, this, &CommonDialogProgressPage::canceled);
     connect(thread, &ProgressThread::failed, this, &CommonDialogProgressPage::failed);
-    thread->start(QThread::InheritPriority);
+    // One that cannot be had says so and fails.
+    thread->startWhenPossible(KeptSpareDescriptors);
 }
 
 bool CommonDialogProgressPage::cancel()

@@ -1,6 +1,7 @@
 #include "libgui/progress/progressdialog.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,7 +17,7 @@
 
 #include "libcore/platform/platformidentity.h"
 #include "libcore/platform/platformservices.h"
-#include "libcore/log/logger.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/progress/combinedprogressobject.h"
 #include "libcore/progress/leftwork.h"
 #include "libcore/progress/linearprogressobject.h"
@@ -29,6 +30,8 @@
 namespace {
 
 ProgressDialog::ShowDelay showDelay = nullptr;
+// How long the window waits for owned work to end after a Cancel before it leaves it running.
+constexpr int CanceledWorkWaitMsecs = 1000;
 std::function<void()> quitRequest;
 // The dialogs of the runProgressDialog calls under way, the innermost last.
 QList<QPointer<ProgressDialog>> runningDialogs;
@@ -224,7 +227,7 @@ void runProgressDialog(ProgressObject *progress, bool showProgressBar, QWidget *
 
 bool runProgressThread(ProgressThread *thread, bool showProgressBar, QWidget *parent, Qt::WindowFlags flags)
 {
-    thread->start(QThread::InheritPriority);
+    thread->startWhenPossible(KeptSpareDescriptors);
     runProgressDialog(thread->progressObject(), showProgressBar, parent, flags);
     const bool finished = thread->progressObject()->isFinished();
     disposeProgressThread(thread);
@@ -241,8 +244,10 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
     combined.setStatusText(statusText);
     for (ProgressThread *thread : threads)
         combined.addChild(thread->progressObject(), 1.0, false);
+    // A thread that cannot be had has said so for its work and finished its progress: the others
+    // go on.
     for (ProgressThread *thread : threads)
-        thread->start(QThread::InheritPriority);
+        thread->startWhenPossible(KeptSpareDescriptors);
     runProgressDialog(&combined, showProgressBar, parent, flags, shown);
     const bool finished = combined.isFinished();
     for (ProgressThread *thread : threads)
@@ -255,27 +260,38 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
     return finished;
 }
 
-WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *, LinearProgressObject *)> &work,
-                                     int steps, const QString &statusText, QWidget *parent,
-                                     const std::function<void()> &whenLeftEnds,
-                                     const std::function<QStringList()> &leftPaths)
+WorkOutcome
+runOwnedWorkWithProgress(const std::function<void(ProgressObject *, LinearProgressObject *)> &work, int steps,
+                         const QString &statusText, QWidget *parent,
+                         const std::function<void(const std::shared_ptr<BufferedLogger> &)> &whenLeftEnds,
+                         const std::function<QStringList()> &leftPaths)
 {
     auto *thread = new WorkThread(work, steps);
     if (!statusText.isEmpty())
         thread->progressObject()->setStatusText(statusText);
-    thread->start(QThread::InheritPriority);
+    if (!thread->startWhenPossible(KeptSpareDescriptors)) {
+        // Nothing was done, and the log says why.
+        delete thread;
+        return WorkOutcome::Canceled;
+    }
     runProgressDialog(thread->progressObject(), true, parent);
-    // A cancel takes effect after the step under way, unless that step waits for a call that
-    // may never return.
+    // A cancel takes effect after the step under way. The work owns all it touches, so the
+    // window does not wait for it past a moment, whatever keeps it: one call that may never
+    // return, or slow calls one after another (a share that answers each late), which a judgement
+    // by the worker's processor time would take for work going on.
     const bool canceled = thread->progressObject()->isCanceled();
-    if (!thread->waitUnlessStuck({}, canceled)) {
+    const bool ended = !canceled || thread->wait(QDeadlineTimer(CanceledWorkWaitMsecs));
+    if (ended)
+        thread->waitForRun(); // what it wrote is read next
+    if (!ended) {
         const auto told = std::make_shared<bool>(false);
-        const auto ended = [whenLeftEnds, told] {
-            const Logger::LateScope late;
+        const std::shared_ptr<BufferedLogger> log =
+            LeftWork::leave(thread, leftPaths ? leftPaths() : QStringList());
+        const auto ended = [whenLeftEnds, told, log] {
+            const Logger::LateScope late(log.get());
             if (!std::exchange(*told, true) && whenLeftEnds)
-                whenLeftEnds();
+                whenLeftEnds(log);
         };
-        LeftWork::leave(thread, leftPaths ? leftPaths() : QStringList());
         QObject::connect(thread, &QThread::finished, QCoreApplication::instance(), ended);
         thread->cancelAndDeleteLater();
         // Ended before the connection was made: nothing would tell of it. Told later all the

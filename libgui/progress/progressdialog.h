@@ -7,10 +7,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "libcore/progress/progressobject.h"
 #include "libgui/dialogs/commondialog.h"
 
+class BufferedLogger;
 class LinearProgressObject;
 class ProgressThread;
 
@@ -88,24 +90,26 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
 enum class WorkOutcome {
     Finished,
     Canceled,
-    // Cancelled while it waited for a call that may never return (a share that does not
-    // answer): it was left to end by itself.
+    // Cancelled while it waited for the disk (a call that may never return, or a share that
+    // answers each call late): it was left to end by itself.
     LeftRunning,
 };
 
 // Runs the work in a worker thread under a progress dialog with the status text: the work is
 // given the root progress, for a status of its own, and a counter of `steps` steps, whose
 // cancel it heeds between two of them; the window keeps answering meanwhile. Returns once the
-// work has returned, a cancelled one too, unless a cancel finds the worker waiting for a call
-// that may never return (a share that does not answer): the work owns all it touches (the
-// worker keeps its copy of the function until it ends), so it is then left to end by itself
+// work has returned, a cancelled one too, unless it has not within a second of the cancel (it
+// waits for a call that may never return, or for one slow call after another on a share that
+// answers each late): the work owns all it touches (the worker keeps its copy of the function
+// until it ends), so it is then left to end by itself
 // and deletes itself (see LeftWork: `leftPaths`, asked then, names the files it may still
 // change); `whenLeftEnds` is called in this thread once it has, always from the event loop,
-// and what it logs is late.
-WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *status, LinearProgressObject *counter)> &work,
-                                     int steps, const QString &statusText, QWidget *parent,
-                                     const std::function<void()> &whenLeftEnds = {},
-                                     const std::function<QStringList()> &leftPaths = {});
+// with the work's own log (what it logged once left), into which what the call logs goes too.
+WorkOutcome runOwnedWorkWithProgress(
+    const std::function<void(ProgressObject *status, LinearProgressObject *counter)> &work, int steps,
+    const QString &statusText, QWidget *parent,
+    const std::function<void(const std::shared_ptr<BufferedLogger> &late)> &whenLeftEnds = {},
+    const std::function<QStringList()> &leftPaths = {});
 
 // A finished thread is waited for and left to its owner; a canceled one is detached and
 // deleted once it ends; any other is left alone.

@@ -157,7 +157,22 @@ void takeTagInfo(AudioTag *held, const AudioTag *written)
 }
 } // namespace
 
-void AudioFile::adoptSave(AudioFile *copy, QList<EarlierTexts::Texts> *released, bool keepCombined)
+void AudioFile::takeOverFile(const AudioFile *other)
+{
+    if (!other || other == this)
+        return;
+    const AudioTag *theirs = other->combinedTag();
+    if (AudioTag *mine = combinedTag(); mine && !theirs) {
+        // Emptied in place rather than deleted: the undo history may hold it.
+        const AudioTag none;
+        mine->matchItems(&none);
+    } else if (!mine && theirs) {
+        setTag(theirs->clone(), 0);
+    }
+    adoptSave(other);
+}
+
+void AudioFile::adoptSave(const AudioFile *copy, QList<EarlierTexts::Texts> *released, bool keepCombined)
 {
     if (!copy || copy == this)
         return;

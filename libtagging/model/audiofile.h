@@ -73,7 +73,12 @@ public:
     // save took its values: freed in between, their memory would come back as that of what
     // the next file keeps, each block holding a page of the writer's heap. With `keepCombined`
     // the combined tag keeps its items (values set after the save took its copy).
-    void adoptSave(AudioFile *copy, QList<EarlierTexts::Texts> *released = nullptr, bool keepCombined = false);
+    void adoptSave(const AudioFile *copy, QList<EarlierTexts::Texts> *released = nullptr, bool keepCombined = false);
+    // Takes over the file as the other object holds it, as from a save: the other is the one
+    // the program moved this file from, which was saved, edited or read anew since. The
+    // combined tag stays the same object (the undo history refers to it) and takes the other's
+    // items; the other is left as it is.
+    void takeOverFile(const AudioFile *other);
 
 protected:
     void diskStateRenewed(const FileState &state) override { m_diskState = state; }

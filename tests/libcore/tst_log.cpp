@@ -403,27 +403,35 @@ private Q_SLOTS:
     }
 
     // Late messages (of a thread marked late, or logged within a late scope) reach only the
-    // loggers of the whole run; an operation's logger never sees them, while the others'
-    // messages still reach both.
+    // loggers of the whole run and the late work's own log, which nothing else reaches; an
+    // operation's logger never sees them, while the others' messages still reach both.
     void lateMessagesReachOnlyTheRun()
     {
         BufferedLogger run;
         run.setTakesLateMessages(true);
         BufferedLogger operation;
+        BufferedLogger own(nullptr, false);
         QThread *worker = QThread::create([] {
             Logger::error(1);
         });
-        Logger::setLateThread(worker, true);
+        Logger::setLateThread(worker, true, &own);
         worker->start();
         QVERIFY(worker->wait(30000));
         Logger::setLateThread(worker, false);
         delete worker;
         {
-            const Logger::LateScope late;
+            const Logger::LateScope late(&own);
             Logger::info(2);
+            // A scope inside it without a log of its own keeps the enclosing one.
+            const Logger::LateScope inner;
+            Logger::info(3);
         }
-        Logger::info(3);
-        QThread *other = QThread::create([] { Logger::warning(4); });
+        {
+            const Logger::LateScope late;
+            Logger::info(4);
+        }
+        Logger::info(5);
+        QThread *other = QThread::create([] { Logger::warning(6); });
         other->start();
         QVERIFY(other->wait(30000));
         delete other;
@@ -433,8 +441,9 @@ private Q_SLOTS:
                 list.append(message.code);
             return list;
         };
-        QCOMPARE(codes(run), (QList<quint32>{1, 2, 3, 4}));
-        QCOMPARE(codes(operation), (QList<quint32>{3, 4}));
+        QCOMPARE(codes(run), (QList<quint32>{1, 2, 3, 4, 5, 6}));
+        QCOMPARE(codes(operation), (QList<quint32>{5, 6}));
+        QCOMPARE(codes(own), (QList<quint32>{1, 2, 3}));
         QVERIFY(!operation.lastError().code);
     }
 

@@ -83,10 +83,13 @@ QByteArray edited(QByteArray bytes, const QList<Edit> &edits)
 }
 
 // Saves the edits as a save does, in one transaction that keeps them beside the file until the
-// commit; the file has a second name, so it is written in place.
-void save(const QString &path, const QList<Edit> &edits, qint64 blockSize)
+// commit; the file has a second name, so it is written in place. `walkTop`: the top folder of
+// the folder walk that found the file, if one did.
+void save(const QString &path, const QList<Edit> &edits, qint64 blockSize, const QString &walkTop = {})
 {
-    IoStream stream(path, QIODevice::ReadWrite);
+    IoStream stream(path);
+    stream.setWalkTop(walkTop);
+    stream.open(QIODevice::ReadWrite);
     stream.setBlockSize(blockSize);
     stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
     for (const Edit &edit : edits) {
@@ -150,6 +153,18 @@ QStringList journalsIn(const QString &folder)
 enum Change { Backup, BackupAndTitle, LongerBackup, LaterSave, Title };
 // What a test does to a journal.
 enum Damage { HeaderBit, MiddleBit, MiddleCut, TornEnd, Zeros, RecordStart };
+// Situations whose words the recovery and the save must get right.
+enum Situation { FolderDroppedBeforeWrite, FolderAway, FolderAwayFileLeft, LastFlushFails };
+
+// Keeps the bytes as a file's copy would: its times too.
+bool copyWithTimes(const QString &from, const QString &to)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(from).constData(), &info) != 0 || !writeWhole(to, readWhole(from)))
+        return false;
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), times, 0) == 0;
+}
 
 QStringList setAsideIn(const QString &folder)
 {
@@ -231,8 +246,11 @@ private Q_SLOTS:
         for (int stopAt = 1; stopAt <= changes; ++stopAt) {
             QVERIFY(writeWhole(path, original));
             QCOMPARE(runKilledAt(stopAt, [&] { save(path, edits, blockSize); }), -1);
+            // A file the stop left as it was is not said to be put back.
+            const bool touched = readWhole(path) != original;
             BufferedLogger log;
-            QCOMPARE(recoverRollbackJournals(), 1);
+            QCOMPARE(recoverRollbackJournals(), touched ? 1 : 0);
+            QCOMPARE(log.containsCode(RolledBackTextId) || log.containsCode(RolledForwardTextId), touched);
             // Only a stop before the last change, the cut at the end, which comes once the
             // journal said the new content is whole, leaves the new content.
             const QByteArray now = readWhole(path);
@@ -335,8 +353,12 @@ private Q_SLOTS:
             for (const QString &path : std::as_const(paths))
                 QVERIFY(writeWhole(path, original));
             QCOMPARE(runKilledAt(stopAt, saveAll), -1);
+            // Those the stop left as they were are not said to be put back.
+            const auto touched = std::count_if(paths.cbegin(), paths.cend(), [&](const QString &path) {
+                return readWhole(path) != original;
+            });
             BufferedLogger log;
-            QCOMPARE(recoverRollbackJournals(), int(edits.size()));
+            QCOMPARE(recoverRollbackJournals(), int(touched));
             for (const QString &path : std::as_const(paths))
                 QCOMPARE(readWhole(path), original);
             QVERIFY(journalsIn(m_folder).isEmpty());
@@ -482,16 +504,20 @@ private Q_SLOTS:
         QTest::addColumn<QList<Edit>>("edits");
         QTest::addColumn<int>("stopAt");
         QTest::addColumn<int>("change");
+        // Whether the journal held a write of the file: one that held none has nothing to keep.
+        QTest::addColumn<bool>("setAside");
         const QList<Edit> grows{{100, 300, 1000, 'a'}};
         const QList<Edit> inRoom{{100, 300, 300, 'a'}, {23000, 1000, 1000, 'b'}};
         QTest::newRow("stopped before its first change; the backup, then another tagger's title")
-            << grows << 1 << int(BackupAndTitle);
-        QTest::newRow("stopped at its third change; the backup") << grows << 3 << int(Backup);
-        QTest::newRow("stopped at its third change; a longer backup") << grows << 3 << int(LongerBackup);
-        QTest::newRow("stopped at its third change; a later save") << grows << 3 << int(LaterSave);
-        QTest::newRow("in place, stopped at its write; another tagger's title") << inRoom << 2 << int(Title);
+            << grows << 1 << int(BackupAndTitle) << false;
+        QTest::newRow("stopped at its third change; the backup") << grows << 3 << int(Backup) << true;
+        QTest::newRow("stopped at its third change; a longer backup")
+            << grows << 3 << int(LongerBackup) << true;
+        QTest::newRow("stopped at its third change; a later save") << grows << 3 << int(LaterSave) << true;
+        QTest::newRow("in place, stopped at its write; another tagger's title")
+            << inRoom << 2 << int(Title) << true;
         QTest::newRow("in place, written, stopped before the end; another tagger's title")
-            << inRoom << 3 << int(Title);
+            << inRoom << 3 << int(Title) << true;
     }
 
     void changedSinceStopIsLeftAsItIs()
@@ -499,6 +525,7 @@ private Q_SLOTS:
         QFETCH(QList<Edit>, edits);
         QFETCH(int, stopAt);
         QFETCH(int, change);
+        QFETCH(bool, setAside);
         QTemporaryDir files(scratchFolder());
         const QString path = files.filePath(QStringLiteral("song.mp3"));
         const QByteArray original = pattern(24000);
@@ -529,6 +556,11 @@ private Q_SLOTS:
         QCOMPARE(recoverRollbackJournals(), 0);
         QCOMPARE(readWhole(path), changed);
         QVERIFY(journalsIn(m_folder).isEmpty());
+        if (!setAside) {
+            QVERIFY(setAsideIn(m_folder).isEmpty());
+            QVERIFY(log.messages().isEmpty());
+            return;
+        }
         QCOMPARE(setAsideIn(m_folder).size(), 1);
         const LogMessage said = log.lastErrorOrWarning();
         QCOMPARE(said.code, quint32(RollbackSetAsideTextId));
@@ -630,8 +662,8 @@ private Q_SLOTS:
 
     // A journal damaged before its whole records (a flipped bit, bytes cut out, a header that
     // does not check) is never applied: the file stays as the stop left it, and the journal is
-    // set aside and named. A torn end, as a stop while appending leaves, is a journal's normal
-    // end: it is applied.
+    // set aside and named. A record torn behind the last whole one, as a stop while appending
+    // leaves, is a journal's normal end: it is applied.
     void damagedJournal_data()
     {
         QTest::addColumn<int>("damage");
@@ -639,7 +671,7 @@ private Q_SLOTS:
         QTest::newRow("a bit flipped in the header") << int(HeaderBit) << false;
         QTest::newRow("a bit flipped in the middle") << int(MiddleBit) << false;
         QTest::newRow("bytes cut out of the middle") << int(MiddleCut) << false;
-        QTest::newRow("its last record torn") << int(TornEnd) << true;
+        QTest::newRow("a record torn while it was appended") << int(TornEnd) << true;
         QTest::newRow("zeros behind its last record") << int(Zeros) << true;
         QTest::newRow("the start of a record behind its last") << int(RecordStart) << true;
     }
@@ -678,7 +710,8 @@ private Q_SLOTS:
             bytes.remove(middle, 16);
             break;
         case TornEnd:
-            bytes.chop(5);
+            // Part of a record being appended when the stop came.
+            bytes += bytes.mid(bytes.size() / 2, 30);
             break;
         case Zeros:
             bytes += QByteArray(4096, '\0');
@@ -712,6 +745,345 @@ private Q_SLOTS:
             QCOMPARE(said.code, quint32(RollbackSetAsideTextId));
             QCOMPARE(said.arguments, QVariantList({path, textForId(RollbackJournalDamagedTextId), keptAs}));
         }
+    }
+
+    // A journal that lost its end after the stop (a disk that kept only its head) lacks records
+    // of writes the file may show: it is never applied in part. The file stays as the stop left
+    // it and is named, and the journal is set aside. Only a record torn while it was appended
+    // may be missing: such a journal still covers every write made and puts the file back whole.
+    // A picture put in front of a large file moves every byte behind it, in rounds.
+    void cutJournalIsNeverAppliedInPart_data()
+    {
+        QTest::addColumn<int>("stop"); // 0: in the move's first round, 1: half-way, 2: at the last write
+        QTest::addColumn<int>("kept"); // percent of the journal kept; 0: all but its last byte, -1: all
+        const QStringList stops{"in the move's first round", "half-way", "at its last write"};
+        for (int stop = 0; stop < stops.size(); ++stop) {
+            for (const int kept : {5, 25, 50, 0, -1}) {
+                const QString cut = kept > 0 ? QStringLiteral("%1 % of the journal kept").arg(kept)
+                    : kept == 0              ? QStringLiteral("its last byte lost")
+                                             : QStringLiteral("a record torn behind it");
+                QTest::newRow(qPrintable(QStringLiteral("stopped %1, %2").arg(stops.at(stop), cut)))
+                    << stop << kept;
+            }
+        }
+    }
+
+    void cutJournalIsNeverAppliedInPart()
+    {
+        QFETCH(int, stop);
+        QFETCH(int, kept);
+        constexpr qint64 blockSize = 64 * 1024;
+        const QList<Edit> edits{{10, 20, 20, 't'}, {100, 300, 1024 * 1024, 'p'}};
+        QTemporaryDir files(scratchFolder());
+        const QString path = files.filePath(QStringLiteral("song.flac"));
+        const QByteArray original = pattern(4 * 1024 * 1024);
+        QVERIFY(writeWhole(path, original));
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(files.filePath(QStringLiteral("second name.flac"))).constData())
+                == 0);
+        const int changes = runKilledAt(0, [&] { save(path, edits, blockSize); });
+        QVERIFY(changes > 16);
+        QCOMPARE(recoverRollbackJournals(), 0);
+        QVERIFY(writeWhole(path, original));
+        const int stopAt = stop == 0 ? 3 : stop == 1 ? changes / 2 : changes;
+        QCOMPARE(runKilledAt(stopAt, [&] { save(path, edits, blockSize); }), -1);
+        const QByteArray left = readWhole(path);
+        QVERIFY(left != original);
+        QCOMPARE(journalsIn(m_folder).size(), 1);
+        const QString journal = QDir(m_folder).filePath(journalsIn(m_folder).first());
+        QByteArray bytes = readWhole(journal);
+        if (kept > 0)
+            bytes.truncate(bytes.size() * kept / 100);
+        else if (kept == 0)
+            bytes.chop(1);
+        else
+            bytes += bytes.mid(bytes.size() / 2, 30);
+        QVERIFY(writeWhole(journal, bytes));
+
+        BufferedLogger log;
+        QCOMPARE(recoverRollbackJournals(), kept < 0 ? 1 : 0);
+        QVERIFY(journalsIn(m_folder).isEmpty());
+        if (kept < 0) {
+            QCOMPARE(readWhole(path), original);
+            QVERIFY(setAsideIn(m_folder).isEmpty());
+            QVERIFY(log.containsCode(RolledBackTextId));
+            return;
+        }
+        QCOMPARE(readWhole(path), left);
+        QVERIFY(!log.containsCode(RolledBackTextId));
+        QCOMPARE(setAsideIn(m_folder).size(), 1);
+        const QString keptAs = QDir(m_folder).filePath(setAsideIn(m_folder).first());
+        QCOMPARE(readWhole(keptAs), bytes);
+        // Named, unless the cut took the record that names it too.
+        const LogMessage said = log.lastWarning();
+        if (said.code == RollbackJournalUnreadableTextId) {
+            QCOMPARE(kept, 5);
+            QCOMPARE(said.arguments, QVariantList({journal, textForId(RollbackJournalCutTextId), keptAs}));
+            return;
+        }
+        QCOMPARE(said.code, quint32(RollbackSetAsideTextId));
+        QCOMPARE(said.arguments, QVariantList({path, textForId(RollbackJournalCutTextId), keptAs}));
+    }
+
+    // A journal append that fails in the middle of a save (its disk full) leaves the undo from
+    // memory to put the file back. The file reaches the disk before the journal ends; where that
+    // flush fails, the journal stays as it was for the next start.
+    void failedAppendFlushesTheUndoBeforeTheEnd_data()
+    {
+        QTest::addColumn<bool>("flushFails");
+        QTest::newRow("the file's flush after the undo works") << false;
+        QTest::newRow("the file's flush after the undo fails") << true;
+    }
+
+    void failedAppendFlushesTheUndoBeforeTheEnd()
+    {
+        QFETCH(bool, flushFails);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QVERIFY(QDir().mkpath(share.path(QStringLiteral("state"))));
+        const QByteArray home = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(share.path(QStringLiteral("state"))));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const QString folder = RollbackJournal::folder();
+        const QString path = share.path(QStringLiteral("song.flac"));
+        const QByteArray original = pattern(40000);
+        QVERIFY(writeWhole(path, original));
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(share.path(QStringLiteral("second name.flac"))).constData())
+                == 0);
+        // A shift of several blocks, in many rounds; the journal's disk fills up in the middle.
+        int changes = 0;
+        RollbackJournal::setBeforeJournalledChange([&] {
+            if (++changes != 4)
+                return;
+            share.fail(QStringLiteral("ENOSPC"), QStringLiteral("write"), QStringLiteral("/state/"), 1);
+            // The flush before the next round's record goes through, the one after the undo not.
+            if (flushFails)
+                share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/song.flac"), 0,
+                           1);
+        });
+        BufferedLogger log;
+        quint32 code = 0;
+        try {
+            save(path, {{100, 300, 9000, 'a'}}, 4096);
+        } catch (const Exception &e) {
+            code = e.code;
+        }
+        RollbackJournal::setBeforeJournalledChange({});
+        RollbackJournal::ofThisThread().release();
+        QVERIFY(changes > 4);
+        QCOMPARE(code, quint32(RollbackJournalUnavailableTextId));
+        QCOMPARE(readWhole(path), original);
+        share.clearFaults();
+        if (!flushFails) {
+            QVERIFY(journalsIn(folder).isEmpty());
+            return;
+        }
+        QCOMPARE(journalsIn(folder).size(), 1);
+        const QString journal = QDir(folder).filePath(journalsIn(folder).first());
+        const FileDescriptor fd(::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC));
+        QVERIFY(fd.isValid());
+        QCOMPARE(RollbackJournal::read(fd.get(), journal).state, RollbackJournalFile::Active);
+        // The next start writes nothing of a file it cannot tell from one changed since: the
+        // journal is set aside and says so.
+        BufferedLogger recovery;
+        QCOMPARE(recoverRollbackJournals(), 0);
+        QCOMPARE(readWhole(path), original);
+        QVERIFY(journalsIn(folder).isEmpty());
+        QCOMPARE(setAsideIn(folder).size(), 1);
+        QCOMPARE(recovery.lastWarning().code, quint32(RollbackSetAsideTextId));
+        QCOMPARE(recovery.lastWarning().arguments.value(1).toString(), textForId(RollbackFileChangedTextId));
+    }
+
+    // A file that a folder walk found is saved the way the walk reached it, never through
+    // another user's link; so is it put back. Where the way to it now leads through such a link
+    // (its album folder exchanged for a link to a copy, on this disk or another), nothing is
+    // written, neither the copy nor the file, the journal stays and says why, and it puts the
+    // file back once the way to it is as it was.
+    void linkOnTheWayToAStoppedFile_data()
+    {
+        QTest::addColumn<bool>("otherDisk");
+        QTest::newRow("a copy on the same disk") << false;
+        QTest::newRow("a copy on another disk") << true;
+    }
+
+    void linkOnTheWayToAStoppedFile()
+    {
+        QFETCH(bool, otherDisk);
+        if (::geteuid() != 0)
+            MELO_SKIP_TOOL("only the superuser can make a link of another user or mount a disk");
+        QTemporaryDir root(scratchFolder());
+        const QString shared = root.filePath(QStringLiteral("shared"));
+        const QString album = shared + QStringLiteral("/album");
+        QVERIFY(QDir().mkpath(album));
+        const QString path = album + QStringLiteral("/song.flac");
+        const QByteArray original = pattern(40000);
+        QVERIFY(writeWhole(path, original));
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(root.filePath(QStringLiteral("second name.flac"))).constData())
+                == 0);
+        const QList<Edit> edits{{100, 300, 9000, 'a'}};
+        const int changes = runKilledAt(0, [&] { save(path, edits, 4096, shared); });
+        QVERIFY(changes > 6);
+        QCOMPARE(recoverRollbackJournals(), 0);
+        QVERIFY(writeWhole(path, original));
+        QCOMPARE(runKilledAt(changes / 2, [&] { save(path, edits, 4096, shared); }), -1);
+        const QByteArray left = readWhole(path);
+        const QString journal = QDir(m_folder).filePath(journalsIn(m_folder).value(0));
+
+        std::unique_ptr<TestMount> disk;
+        QString copies = root.filePath(QStringLiteral("copies"));
+        if (otherDisk) {
+            disk = TestMount::tmpfs(copies, QStringLiteral("4m"));
+            if (!disk->mounted())
+                MELO_SKIP_TOOL(disk->reason());
+        }
+        QVERIFY(QDir().mkpath(copies));
+        const QString copy = copies + QStringLiteral("/song.flac");
+        QVERIFY(copyWithTimes(path, copy));
+        const QString away = shared + QStringLiteral("/album, away");
+        QVERIFY(QFile::rename(album, away));
+        QVERIFY(::symlink(QFile::encodeName(copies).constData(), QFile::encodeName(album).constData()) == 0);
+        QVERIFY(::lchown(QFile::encodeName(album).constData(), 65534, 65534) == 0);
+        {
+            BufferedLogger log;
+            QCOMPARE(recoverRollbackJournals(), 0);
+            QCOMPARE(readWhole(copy), left);
+            QCOMPARE(readWhole(away + QStringLiteral("/song.flac")), left);
+            QCOMPARE(journalsIn(m_folder), QStringList{QFileInfo(journal).fileName()});
+            QVERIFY(setAsideIn(m_folder).isEmpty());
+            QCOMPARE(log.lastWarning().code, quint32(RollbackLinkOnTheWayTextId));
+            QCOMPARE(log.lastWarning().arguments, QVariantList({path, album, userName(65534), journal}));
+        }
+        QVERIFY(QFile::remove(album));
+        QVERIFY(QFile::rename(away, album));
+        BufferedLogger log;
+        QCOMPARE(recoverRollbackJournals(), 1);
+        QCOMPARE(readWhole(path), original);
+        QCOMPARE(readWhole(copy), left);
+        QVERIFY(journalsIn(m_folder).isEmpty());
+        QVERIFY(log.containsCode(RolledBackTextId));
+    }
+
+    // What the save and the recovery say matches the disk: a file never written is not said to be
+    // changed since, and its journal goes without being set aside; a journal folder that cannot
+    // be reached is named, and so is a file this program left waiting for a journal there; a
+    // save whose last flush fails puts the file back at once, as the failure says.
+    void wordsMatchTheDisk_data()
+    {
+        QTest::addColumn<int>("situation");
+        QTest::addColumn<quint32>("said"); // what the recovery says of it, 0: nothing at all
+        QTest::newRow("journal folder dropped during a save, before the file was written")
+            << int(FolderDroppedBeforeWrite) << 0u;
+        QTest::newRow("journal folder away, a stopped save's journal in it")
+            << int(FolderAway) << quint32(RollbackFolderUnreachableTextId);
+        QTest::newRow("journal folder away, a file this program left waiting for it")
+            << int(FolderAwayFileLeft) << quint32(RollbackFileWaitsTextId);
+        QTest::newRow("only the last flush fails") << int(LastFlushFails) << 0u;
+    }
+
+    void wordsMatchTheDisk()
+    {
+        QFETCH(int, situation);
+        QFETCH(quint32, said);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QTemporaryDir files(scratchFolder());
+        // The journal folder on the share, the file beside; or the other way round.
+        const bool fileShared = situation == LastFlushFails;
+        const QString state =
+            fileShared ? files.filePath(QStringLiteral("state")) : share.path(QStringLiteral("state"));
+        QVERIFY(QDir().mkpath(state));
+        const QByteArray home = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const QString folder = RollbackJournal::folder();
+        const QString path = fileShared ? share.path(QStringLiteral("song.flac"))
+                                        : files.filePath(QStringLiteral("song.flac"));
+        const QByteArray original = pattern(40000);
+        QVERIFY(writeWhole(path, original));
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(path + QStringLiteral(".second")).constData())
+                == 0);
+        const QList<Edit> moves{{100, 300, 9000, 'a'}};
+        const QList<Edit> inRoom{{100, 300, 300, 'a'}};
+
+        quint32 failure = 0;
+        const auto saveHere = [&](const QList<Edit> &edits) {
+            try {
+                save(path, edits, 4096);
+            } catch (const Exception &e) {
+                failure = e.code;
+            }
+            RollbackJournal::setBeforeJournalledChange({});
+            RollbackJournal::ofThisThread().release();
+        };
+        switch (situation) {
+        case FolderDroppedBeforeWrite: {
+            // Dropped once the file has grown, before a byte of it is written.
+            RollbackJournal::setBeforeJournalledChange([&] { share.drop(); });
+            saveHere(moves);
+            QCOMPARE(failure, quint32(RollbackJournalUnavailableTextId));
+            QCOMPARE(readWhole(path), original);
+            share.comeBack();
+            break;
+        }
+        case FolderAway: {
+            QCOMPARE(runKilledAt(5, [&] { save(path, moves, 4096); }), -1);
+            share.drop();
+            break;
+        }
+        case FolderAwayFileLeft: {
+            // The journal cannot be ended: the file holds what the save wrote, and waits.
+            int changes = 0;
+            RollbackJournal::setBeforeJournalledChange([&] {
+                if (++changes == 2)
+                    share.fail(QStringLiteral("EIO"), QStringLiteral("write"), QStringLiteral("/state/"));
+            });
+            saveHere(inRoom);
+            QCOMPARE(failure, quint32(RollbackJournalNotEndedWrittenTextId));
+            QCOMPARE(readWhole(path), edited(original, inRoom));
+            share.drop();
+            break;
+        }
+        case LastFlushFails: {
+            // The file's one flush, after its write, fails; the put-back's works.
+            share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/song.flac"), 1);
+            saveHere(inRoom);
+            QCOMPARE(failure, quint32(FileNotFlushedTextId));
+            QCOMPARE(readWhole(path), original);
+            QVERIFY(journalsIn(folder).isEmpty());
+            break;
+        }
+        }
+        const QByteArray before = readWhole(path);
+        {
+            BufferedLogger log;
+            QCOMPARE(recoverRollbackJournals(), 0);
+            QCOMPARE(readWhole(path), before);
+            QStringList named;
+            for (const LogMessage &message : log.messages()) {
+                if (message.code == said)
+                    named.append(message.arguments.value(0).toString());
+            }
+            if (said == 0)
+                QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().value(0).text()));
+            else
+                QCOMPARE(named, QStringList{said == RollbackFolderUnreachableTextId ? folder : path});
+        }
+        if (said != 0) {
+            // Back again: the file is put back.
+            share.comeBack();
+            share.clearFaults();
+            BufferedLogger log;
+            QCOMPARE(recoverRollbackJournals(), 1);
+            QVERIFY(log.containsCode(RolledBackTextId));
+        }
+        QCOMPARE(readWhole(path), original);
+        QVERIFY(journalsIn(folder).isEmpty());
+        QVERIFY(setAsideIn(folder).isEmpty());
     }
 
     // A record that claims a write far longer than the digests it holds is damage, found

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/platform/platformservices.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libcore/progress/progressthread.h"
@@ -102,6 +103,10 @@ void cancelWhenShown()
             dialog->findChildren<QPushButton *>().constLast()->click(); // Cancel
     });
 }
+
+// What keeps cancelled work from ending: nothing, one call that does not return, or one slow
+// call after another.
+enum Keeps { HeedsTheCancel, StuckInACall, SlowCalls };
 
 } // namespace
 
@@ -230,45 +235,72 @@ private Q_SLOTS:
         QVERIFY(ticksAfterSteps >= 5);
     }
 
-    // Owned work cancelled while a call does not return (it waits without using the processor)
-    // is left to end by itself; told once it has. Work that heeds the cancel is waited for.
+    // Owned work cancelled while a call does not return (it waits without using the processor),
+    // or while it makes one slow call after another (the processor in use between them), is
+    // left to end by itself within about a second; told once it has, with its own log: what it
+    // logged once left, which an operation's logger made meanwhile never sees. Work that heeds
+    // the cancel is waited for.
     void ownedWorkLeftWhenStuck_data()
     {
-        QTest::addColumn<bool>("stuck");
-        QTest::newRow("stuck in a call") << true;
-        QTest::newRow("heeds the cancel") << false;
+        QTest::addColumn<int>("keeps");
+        QTest::newRow("stuck in a call") << int(StuckInACall);
+        QTest::newRow("slow calls one after another") << int(SlowCalls);
+        QTest::newRow("heeds the cancel") << int(HeedsTheCancel);
     }
 
     void ownedWorkLeftWhenStuck()
     {
-        QFETCH(bool, stuck);
+        QFETCH(int, keeps);
+        constexpr quint32 LateCode = 77;
         auto gate = std::make_shared<QSemaphore>();
         auto returned = std::make_shared<std::atomic<bool>>(false);
         int told = 0;
+        QList<quint32> toldLog;
         cancelWhenShown();
         QElapsedTimer clock;
         clock.start();
         const WorkOutcome outcome = runOwnedWorkWithProgress(
-            [gate, returned, stuck](ProgressObject *, LinearProgressObject *counter) {
+            [gate, returned, keeps](ProgressObject *, LinearProgressObject *counter) {
                 counter->advance(1);
                 while (!counter->isCanceled())
                     QThread::msleep(5);
                 // Let go after a while should the caller wait for it, so that the test fails.
-                if (stuck)
+                if (keeps == StuckInACall) {
                     gate->tryAcquire(1, 60000);
+                } else if (keeps == SlowCalls) {
+                    QElapsedTimer running;
+                    running.start();
+                    while (!gate->tryAcquire(1, 150) && !running.hasExpired(60000)) {
+                        QElapsedTimer busy;
+                        busy.start();
+                        while (!busy.hasExpired(30)) {
+                        }
+                    }
+                }
+                Logger::error(LateCode);
                 *returned = true;
             },
-            3, QStringLiteral("Moving files"), nullptr, [&told] { ++told; });
-        QCOMPARE(outcome, stuck ? WorkOutcome::LeftRunning : WorkOutcome::Canceled);
+            3, QStringLiteral("Moving files"), nullptr,
+            [&told, &toldLog](const std::shared_ptr<BufferedLogger> &late) {
+                ++told;
+                Logger::info(LateCode + 1);
+                for (const LogMessage &message : late->messages())
+                    toldLog.append(message.code);
+            });
+        const bool left = keeps != HeedsTheCancel;
+        QCOMPARE(outcome, left ? WorkOutcome::LeftRunning : WorkOutcome::Canceled);
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(returned->load(), !stuck);
+        QCOMPARE(returned->load(), !left);
         QCoreApplication::processEvents();
         QCOMPARE(told, 0);
-        if (!stuck)
+        if (!left)
             return;
+        BufferedLogger operation;
         gate->release();
         QTRY_COMPARE(told, 1);
         QVERIFY(returned->load());
+        QCOMPARE(toldLog, (QList<quint32>{LateCode, LateCode + 1}));
+        QVERIFY(operation.messages().isEmpty());
         QTRY_VERIFY(returnFreedMemory()); // no worker runs any more
     }
 

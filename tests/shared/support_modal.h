@@ -8,8 +8,42 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "libgui/progress/progressdialog.h"
+
+// The waits that onNextModal, onNextWindow and whenModalShown start while a scope lives end with
+// it: an answer that touches a test function's state (its locals, captured by reference) never
+// runs once the function has returned, nor takes a dialog of the function after it. A test holds
+// one from init() until the start of cleanup(), which Qt Test calls as soon as the function
+// returns, before any event is processed. Without a scope the waits belong to the application.
+class ModalWaitScope
+{
+public:
+    ModalWaitScope()
+        : m_outer(std::exchange(current(), &m_owner))
+    {
+    }
+    ~ModalWaitScope() { current() = m_outer; }
+    ModalWaitScope(const ModalWaitScope &) = delete;
+    ModalWaitScope &operator=(const ModalWaitScope &) = delete;
+
+    // What a wait started now belongs to.
+    static QObject *owner() { return current() ? current() : qApp; }
+    // Whether a scope lives: the waits started now end with it.
+    static bool active() { return current() != nullptr; }
+
+private:
+    static QObject *&current()
+    {
+        static QObject *scope = nullptr;
+        return scope;
+    }
+
+    // The waits' timers are its children, and go with it.
+    QObject m_owner;
+    QObject *m_outer;
+};
 
 // Runs `answer` on the active modal widget (a dialog or message box) every 20 ms until it
 // returns true or `withinMs` have passed, when `noneCame` runs (if given). The poll stops
@@ -17,7 +51,7 @@
 inline void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs = 20000,
                         const std::function<void()> &noneCame = {})
 {
-    auto *timer = new QTimer(qApp);
+    auto *timer = new QTimer(ModalWaitScope::owner());
     timer->setInterval(20);
     QElapsedTimer clock;
     clock.start();
@@ -41,7 +75,7 @@ inline void onNextModal(const std::function<bool(QWidget *)> &answer, int within
 // true for one or `withinMs` have passed: for boxes that open without blocking the window.
 inline void onNextWindow(const std::function<bool(QWidget *)> &answer, int withinMs = 20000)
 {
-    auto *timer = new QTimer(qApp);
+    auto *timer = new QTimer(ModalWaitScope::owner());
     timer->setInterval(20);
     QElapsedTimer clock;
     clock.start();

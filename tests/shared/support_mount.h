@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cerrno>
@@ -102,4 +103,17 @@ inline bool fillUp(const QString &path)
             return true;
     }
     return false;
+}
+
+// Fills the file system through the file at the path, then gives back room for `count` files
+// of `size` bytes and half of one more (a small tmpfs counts whole pages): writing one more
+// such file fails for want of room. False when it never fills.
+inline bool fillUpLeavingRoomFor(const QString &path, int count, qint64 size)
+{
+    if (!fillUp(path))
+        return false;
+    constexpr qint64 Page = 4096;
+    const qint64 filePages = (size + Page - 1) / Page;
+    const qint64 pages = (QFileInfo(path).size() + Page - 1) / Page;
+    return QFile::resize(path, (pages - count * filePages - filePages / 2) * Page);
 }

@@ -47,23 +47,29 @@ struct Run {
 };
 
 // Runs the tool; with a limit, its files cannot grow past that many bytes (writes past it
-// fail with EFBIG instead of killing it).
-Run tagtool(const QStringList &arguments, qint64 fileSizeLimit = -1)
+// fail with EFBIG instead of killing it); with a descriptor limit, it may hold no more open
+// (as under `ulimit -n`, which the tool cannot raise).
+Run tagtool(const QStringList &arguments, qint64 fileSizeLimit = -1, int descriptorLimit = -1,
+            int waitMs = 60000)
 {
     QProcess process;
-    if (fileSizeLimit >= 0) {
-        process.setChildProcessModifier([fileSizeLimit] {
+    if (fileSizeLimit >= 0 || descriptorLimit >= 0) {
+        process.setChildProcessModifier([fileSizeLimit, descriptorLimit] {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit lowered{};
             getrlimit(RLIMIT_FSIZE, &lowered);
-            lowered.rlim_cur = rlim_t(fileSizeLimit);
+            if (fileSizeLimit >= 0)
+                lowered.rlim_cur = rlim_t(fileSizeLimit);
             if (setrlimit(RLIMIT_FSIZE, &lowered) != 0)
+                _exit(99);
+            const rlimit descriptors{rlim_t(descriptorLimit), rlim_t(descriptorLimit)};
+            if (descriptorLimit >= 0 && setrlimit(RLIMIT_NOFILE, &descriptors) != 0)
                 _exit(99);
         });
     }
     process.start(QStringLiteral(MELO_TAGTOOL), arguments);
     Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(waitMs) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
@@ -800,6 +806,57 @@ private Q_SLOTS:
                  QJsonArray({"\u00dcber"}));
         QCOMPARE(readReport(folder + "/b.mp3").value("merged").toObject().value("Title").toArray(),
                  QJsonArray({"second"}));
+    }
+
+    // Under a low limit of open descriptors (a user's ulimit) an edit of a few hundred files
+    // saves every one: the readers and writers hold no more than the process can spare, and
+    // each thread starts only where its own descriptor can be had (GLib ends the process where
+    // it cannot). A long title has each file written anew, and its new file, the old one's lock
+    // and their folder stay open until it is put in place; a short album name is written in
+    // place, and each file keeps its opening and folder until its batch is flushed.
+    void editUnderLowDescriptorLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("inPlace");
+        const QString title(4000, u'x');
+        QTest::newRow("written anew, 48") << 48 << "Title" << title << false;
+        QTest::newRow("written anew, 32") << 32 << "Title" << title << false;
+        QTest::newRow("in place, 48") << 48 << "Album" << "In place" << true;
+    }
+
+    void editUnderLowDescriptorLimit()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, inPlace);
+        const QString folder = m_dir.filePath(QStringLiteral("low-limit-%1-%2").arg(limit).arg(field));
+        QVERIFY(QDir().mkpath(folder));
+        constexpr int files = 300;
+        for (int i = 0; i < files; ++i)
+            QVERIFY(QFile::copy(m_audio, folder + QStringLiteral("/%1.mp3").arg(i, 3, 10, QLatin1Char('0'))));
+        // Saved once before, the files have room in their tags for a short value.
+        if (inPlace)
+            QCOMPARE(tagtool({"edit", folder, "--set", field + "=Before", "--save"}).exitCode, 0);
+        const QString first = folder + QStringLiteral("/000.mp3");
+        const std::optional<FileIdentity> before = fileIdentity(first);
+        QVERIFY(before);
+        const Run run = tagtool({"edit", folder, "--set", field + "=" + value, "--save"}, -1, limit, 240000);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(fileIdentity(first) == before, inPlace);
+        const QList<QJsonObject> lines = jsonLines(run.out);
+        QCOMPARE(lines.size(), files);
+        for (const QJsonObject &line : lines)
+            QVERIFY2(line.value("saved").toBool(), qPrintable(line.value("path").toString()));
+        const Run read = tagtool({"read", folder});
+        QCOMPARE(read.exitCode, 0);
+        const QList<QJsonObject> readLines = jsonLines(read.out);
+        QCOMPARE(readLines.size(), files);
+        for (const QJsonObject &line : readLines)
+            QCOMPARE(line.value("merged").toObject().value(field).toArray(), QJsonArray{value});
     }
 
     // A link that another user planted in a shared folder leads no edit into the user's own
@@ -1870,23 +1927,29 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
     }
 
     // A save whose flush of the file fails (a disk that answers EIO) saved nothing: the tool
-    // says why and exits 1, and the roll-back journal stays; the next run, the disk well again,
-    // puts the file back. So for a folder's save whose put-back fails the same way, and for a
-    // file grown in place (it has a second name) whose put-back cannot cut it back.
+    // says why and exits 1 with the file as it was, put back at once. Where the put-back fails
+    // the same way, the roll-back journal stays and the failure says so; the next run, the disk
+    // well again, puts the file back. So for a folder's save, and for a file grown in place (it
+    // has a second name) whose put-back cannot cut it back.
     void failedFlushKeepsTheJournal_data()
     {
         QTest::addColumn<bool>("folder");
         QTest::addColumn<bool>("grows");
+        QTest::addColumn<bool>("everyFlush"); // every flush of the file fails, else its first only
         QTest::addColumn<QString>("said");
-        QTest::newRow("write, its last flush fails") << false << false << "Cannot flush";
-        QTest::newRow("a folder's save, its flush and put-back fail") << true << false << "could not be put back";
+        QTest::newRow("write, its last flush fails") << false << false << false << "Cannot flush";
+        QTest::newRow("write, its last flush and put-back fail")
+            << false << false << true << "could not be put back";
+        QTest::newRow("a folder's save, its flush and put-back fail")
+            << true << false << true << "could not be put back";
         QTest::newRow("write grown in place, its first flush and its cut back fail")
-            << false << true << "Cannot resize";
+            << false << true << false << "Cannot resize";
     }
     void failedFlushKeepsTheJournal()
     {
         QFETCH(bool, folder);
         QFETCH(bool, grows);
+        QFETCH(bool, everyFlush);
         QFETCH(QString, said);
         TestShare share;
         if (!share.mount())
@@ -1913,7 +1976,8 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
             share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"), 1);
             share.fail(QStringLiteral("EIO"), QStringLiteral("truncate"), QStringLiteral("/album/song.mp3"), 0, 1);
         } else {
-            share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"));
+            share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/album/song.mp3"),
+                       everyFlush ? 0 : 1);
         }
         const Run saved = folder
             ? tagtool({"edit", share.path(QStringLiteral("album")), "--set", title, "--save"})
@@ -1922,6 +1986,16 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         QVERIFY2((saved.out + saved.err).contains(said.toUtf8()), (saved.out + saved.err).constData());
         QVERIFY2((saved.out + saved.err).contains("Input/output error"), (saved.out + saved.err).constData());
         const QDir journals(state.filePath(QStringLiteral("melotaxonic/journal")));
+        if (!everyFlush && !grows) {
+            // Put back at once: as it was, as the exit status says, with nothing left to do.
+            QCOMPARE(contents(path), before);
+            QVERIFY(journals.entryList({QStringLiteral("*.journal")}, QDir::Files).isEmpty());
+            share.clearFaults();
+            const Run read = tagtool({"read", path});
+            QCOMPARE(read.exitCode, 0);
+            QVERIFY2(read.err.isEmpty(), read.err.constData());
+            return;
+        }
         QCOMPARE(journals.entryList({QStringLiteral("*.journal")}, QDir::Files).size(), 1);
 
         share.clearFaults();

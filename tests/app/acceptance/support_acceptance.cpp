@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,12 +46,17 @@ bool startDisplayServer(QString *error)
     }
     const QByteArray program = xvfb.toLocal8Bit();
     const QByteArray fd = QByteArray::number(fds[1]);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         *error = QStringLiteral("fork failed");
         return false;
     }
     if (pid == 0) {
+        // The server ends with the test even where the test ends without its exit handlers (the
+        // runner's limit kills it, an abort): the system tells it of its parent's end.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(126);
         // -displayfd makes the server take the first free display and write its number to the
         // pipe once it accepts connections, so parallel tests never race for one.
         close(fds[0]);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -158,8 +159,22 @@ bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int co
         return false;
     // Without a window manager nothing gives the window the focus back after the dialog,
     // and the shortcuts act only in the active window.
-    window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
+    return activateJourneyWindow(window);
+}
+
+bool activateJourneyWindow(QWidget *window, int withinMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (!QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, withinMs))
+        return false;
+    for (;;) {
+        window->activateWindow();
+        if (QTest::qWaitForWindowActive(window, 1000))
+            return true;
+        if (clock.hasExpired(withinMs))
+            return false;
+    }
 }
 
 void dismissNextAutoTaggerHint()
@@ -188,6 +203,8 @@ bool hintShown()
 
 void acceptNextLogDialog(QStringList *texts)
 {
+    if (texts && !ModalWaitScope::active())
+        QFAIL("acceptNextLogDialog with texts needs a ModalWaitScope that ends with the test function");
     onNextModal(
         [texts](QWidget *modal) {
             auto *log = qobject_cast<LogMessageDialog *>(modal);

@@ -52,9 +52,17 @@ bool makeJourneyFiles(const QString &folder, const QList<JourneyFile> &files);
 bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int count);
 
 // Closes the next log dialog (the report of a save, a rename ...) with OK; its text is
-// appended to `texts` when given. Other modal widgets, a progress dialog for one, are left
-// alone.
+// appended to `texts` when given, which needs a ModalWaitScope living in the test: a wait still
+// pending when the function that owns `texts` returned ends with the scope, untouched. Other
+// modal widgets, a progress dialog for one, are left alone.
 void acceptNextLogDialog(QStringList *texts = nullptr);
+
+// Makes the window the active one, as a click into it does: waits until no modal widget is
+// left (the window behind one cannot be activated), then asks for the focus again and again
+// until the window has it. The X server ignores a request stamped earlier than its last change
+// of the focus, which a dialog closed on a busy machine makes likely, and each request brings
+// the program a newer time. False when that did not come within `withinMs`.
+bool activateJourneyWindow(QWidget *window, int withinMs = 120000);
 
 // While the automatic tagger's hint is on, closes the next one (shown after a load in which
 // every file was read) with its box against showing it again ticked, as a user would who has

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <optional>
+
 #include "app/acceptance/support_acceptance.h"
 #include "app/acceptance/support_journeyprogram.h"
 #include "app/acceptance/support_journeysession.h"
@@ -220,6 +222,8 @@ class TestJourneyArtwork : public QObject
 {
     Q_OBJECT
     AppMainWindow *window = nullptr;
+    // The waits for dialogs that the test function started end with it.
+    std::optional<ModalWaitScope> waits;
     QTemporaryDir scratch;
     QString folder;
     int round = 0;
@@ -487,8 +491,16 @@ private Q_SLOTS:
         backToWindow();
     }
 
-    void init() { seen = std::make_unique<BufferedLogger>(); }
-    void cleanup() { seen.reset(); }
+    void init()
+    {
+        seen = std::make_unique<BufferedLogger>();
+        waits.emplace();
+    }
+    void cleanup()
+    {
+        waits.reset();
+        seen.reset();
+    }
 
     // M4A covers of GIF and BMP data show as the pictures they are, and a save that changes
     // only another field writes their bytes back under their own type indicators.

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <optional>
+
 #include "app/acceptance/support_acceptance.h"
 #include "app/acceptance/support_journeyprogram.h"
 #include "app/commands/fileactions.h"
@@ -46,6 +48,8 @@ class TestJourneyAutoTagger : public QObject
 {
     Q_OBJECT
     AppMainWindow *window = nullptr;
+    // The waits for dialogs that the test function started end with it.
+    std::optional<ModalWaitScope> waits;
     QTemporaryDir scratch;
 
     QToolButton *quickAccessButton(QAction *action) const
@@ -64,6 +68,9 @@ private Q_SLOTS:
         window = startJourneyProgram(qobject_cast<Application *>(qApp));
         QVERIFY(window);
     }
+
+    void init() { waits.emplace(); }
+    void cleanup() { waits.reset(); }
 
     void journey()
     {

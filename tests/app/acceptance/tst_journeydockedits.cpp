@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <optional>
 
 #include "app/acceptance/support_acceptance.h"
 #include "app/acceptance/support_journeyprogram.h"
@@ -182,6 +183,8 @@ class TestJourneyDockEdits : public QObject
 {
     Q_OBJECT
     AppMainWindow *window = nullptr;
+    // The waits for dialogs that the test function started end with it.
+    std::optional<ModalWaitScope> waits;
     QTemporaryDir scratch;
     QString folder;
     int round = 0;
@@ -588,6 +591,9 @@ private Q_SLOTS:
         QVERIFY(window);
         backToWindow();
     }
+
+    void init() { waits.emplace(); }
+    void cleanup() { waits.reset(); }
 
     // A mixed field opened by a click into its different values and left without typing,
     // whichever way it is left, changes no file; only typing does.

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <optional>
+
 #include "app/acceptance/support_acceptance.h"
 #include "app/acceptance/support_journeyprogram.h"
 #include "app/commands/fileactions.h"
@@ -61,6 +63,8 @@ class TestJourneyKeyboard : public QObject
 {
     Q_OBJECT
     AppMainWindow *window = nullptr;
+    // The waits for dialogs that the test function started end with it.
+    std::optional<ModalWaitScope> waits;
     QTemporaryDir scratch;
 
     // With MELO_JOURNEY_PICTURES, the screen where the window stands, open menus included.
@@ -111,6 +115,9 @@ private Q_SLOTS:
         QVERIFY(window);
         QVERIFY(window->ribbonBar());
     }
+
+    void init() { waits.emplace(); }
+    void cleanup() { waits.reset(); }
 
     void journey()
     {

@@ -17,12 +17,16 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QToolButton>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -59,6 +63,7 @@
 #include "libcore/progress/leftwork.h"
 #include "libcore/settings/settingsstore.h"
 #include "libgui/itemviews/colors.h"
+#include "libgui/logviews/logmessagedialog.h"
 #include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -124,6 +129,8 @@ class TestJourneyLateWork : public QObject
 {
     Q_OBJECT
     AppMainWindow *window = nullptr;
+    // The waits for dialogs that the test function started.
+    std::optional<ModalWaitScope> waits;
     QTemporaryDir scratch;
     QString source; // one tagged MP3 the files are copied from
 
@@ -188,8 +195,7 @@ class TestJourneyLateWork : public QObject
     // Selects the rows of the files in the table, as a click and Ctrl-clicks do.
     void selectRows(const QList<AudioFile *> &files)
     {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window, 20000));
+        QVERIFY(activateJourneyWindow(window));
         AudioFileTableView *table = window->tableView();
         table->setFocus();
         QAbstractItemModel *model = table->QTableView::model();
@@ -200,7 +206,7 @@ class TestJourneyLateWork : public QObject
                 rows.select(index, index);
         }
         table->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        QTRY_COMPARE(window->selectionFileCount(), int(files.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->selectionFileCount(), int(files.size()), 30000);
     }
 
     // Cancels the next progress once the share's call stalls, with Escape: how long the progress
@@ -245,6 +251,85 @@ class TestJourneyLateWork : public QObject
         return reports.first();
     }
 
+    // Renames the selected files by the pattern through the Rename dialog, as a user does: once OK
+    // can be clicked, `beforeOk` gets the dialog (to set up what the run meets), then OK is
+    // clicked and the run's report goes to `reports`. True when OK was clicked.
+    bool renameThroughDialog(const QString &patternText, const std::function<void(RenameDialog *)> &beforeOk,
+                             QStringList *reports)
+    {
+        // Shared: the poll may outlive this call, which ends it.
+        const auto ran = std::make_shared<bool>(false);
+        const auto waiting = std::make_shared<bool>(true);
+        onNextModal(
+            [ran, waiting, patternText, beforeOk, reports](QWidget *modal) {
+                if (!*waiting)
+                    return true;
+                auto *dialog = qobject_cast<RenameDialog *>(modal);
+                if (!dialog || !dialog->isVisible())
+                    return false;
+                NamingPattern pattern;
+                pattern.isSimple = false;
+                pattern.levels = {{patternText}};
+                dialog->patternEditor()->setPattern(pattern);
+                QPushButton *ok = journeyOkButton(dialog);
+                if (!ok || !QTest::qWaitFor([ok] { return ok->isEnabled(); }, 60000))
+                    return true;
+                beforeOk(dialog);
+                acceptNextLogDialog(reports);
+                QTest::mouseClick(ok, Qt::LeftButton);
+                *ran = true;
+                if (dialog->isVisible())
+                    dialog->reject();
+                return true;
+            },
+            60000);
+        ToolsActions::renameAction()->trigger();
+        *waiting = false;
+        return *ran;
+    }
+
+    // The boxes that open beside the window without blocking it (what late work did), each read
+    // and closed, for as long as the watch lives; those earlier journeys left open are closed
+    // unread. The state is shared: the poll ends at its next look once the watch is gone.
+    struct LateBoxes {
+        QStringList texts;
+        bool watching = true;
+    };
+    class LateBoxWatch
+    {
+    public:
+        LateBoxWatch()
+        {
+            for (QWidget *shown : QApplication::topLevelWidgets()) {
+                if (auto *box = lateBox(shown))
+                    box->close();
+            }
+            onNextWindow(
+                [boxes = m_boxes](QWidget *shown) {
+                    if (!boxes->watching)
+                        return true;
+                    if (auto *box = lateBox(shown)) {
+                        boxes->texts.append(box->textLabel->text().remove(QChar(0x200B)));
+                        box->close();
+                    }
+                    return false;
+                },
+                280000);
+        }
+        ~LateBoxWatch() { m_boxes->watching = false; }
+        LateBoxWatch(const LateBoxWatch &) = delete;
+        LateBoxWatch &operator=(const LateBoxWatch &) = delete;
+        const QStringList &texts() const { return m_boxes->texts; }
+
+    private:
+        static LogMessageDialog *lateBox(QWidget *shown)
+        {
+            auto *box = qobject_cast<LogMessageDialog *>(shown);
+            return box && box->isVisible() && !box->isModal() ? box : nullptr;
+        }
+        std::shared_ptr<LateBoxes> m_boxes = std::make_shared<LateBoxes>();
+    };
+
     // Waits until no work left behind a Cancel runs and the window has taken what it made.
     static bool leftWorkEnded()
     {
@@ -257,7 +342,7 @@ class TestJourneyLateWork : public QObject
         window->operationQueue()->clear();
         window->model()->modelData()->removeAudioFiles(files);
         window->operationQueue()->clear();
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 60000);
     }
 
 private Q_SLOTS:
@@ -274,12 +359,16 @@ private Q_SLOTS:
         source = scratch.filePath(QStringLiteral("source/a.mp3"));
     }
 
+    void init() { waits.emplace(); }
+
     void cleanup()
     {
+        // What the function waited for and did not come is no longer waited for.
+        waits.reset();
         QVERIFY(leftWorkEnded());
         if (!window->isVisible()) {
             window->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
         }
         // A journey that failed half-way leaves no rows for the next.
         if (const QList<AudioFile *> left = window->model()->audioFiles(); !left.isEmpty())
@@ -383,12 +472,16 @@ private Q_SLOTS:
         const QList<AudioFile *> other = filesIn(share.path(QStringLiteral("Other")));
         editTitles(album, QStringLiteral("First"));
         share.stall(QStringLiteral("open"), QStringLiteral("/Album/") + HeldName, 120);
+        // Once the call returns, every write of the held file fails, and the share is slow enough
+        // for the late writer to end while the other save runs. Asked for before the stall
+        // begins: a change of the share's rules lets a stalled call go on, and the late writer
+        // would end before the other save began.
+        share.fail(QStringLiteral("EIO"), QStringLiteral("write"), HeldName);
+        share.setDelay(30);
         const QString canceled = saveAllCanceled(share);
         QVERIFY2(canceled.contains(QStringLiteral("Saving was canceled")), qPrintable(canceled));
         QVERIFY(LeftWork::running());
 
-        // Once the call returns, every write to the album fails.
-        share.fail(QStringLiteral("EIO"), QStringLiteral("write"), QStringLiteral("/Album/"));
         editTitles(other, QStringLiteral("Other"));
         selectRows(other);
         const auto restoreDelay = showProgressAtOnce();
@@ -406,8 +499,6 @@ private Q_SLOTS:
             60000);
         QStringList reports;
         acceptNextLogDialog(&reports);
-        // Slow enough for the late writer to end meanwhile.
-        share.setDelay(30);
         const qsizetype loggedBefore = window->logger()->messages().size();
         QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
@@ -423,6 +514,223 @@ private Q_SLOTS:
         }));
         share.clearFaults();
         unload(album + other);
+    }
+
+    // A save cancelled while one file's call stalls, the call then failing: the cancel's report
+    // counts what was done by then. Once the call fails, the save left running puts the files it
+    // had written in place and says so once, late, in a box beside the window that blocks
+    // nothing: the files it wrote, each named, and the one it could not save. Two later saves of
+    // other files report their own files alone.
+    void lateErrorAfterCanceledSave_data()
+    {
+        QTest::addColumn<QString>("ops");
+        // The writer opening the file, or writing the new file made in its place.
+        QTest::newRow("open") << QStringLiteral("open");
+        QTest::newRow("write") << QStringLiteral("write");
+    }
+
+    void lateErrorAfterCanceledSave()
+    {
+        QFETCH(QString, ops);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        // Each write of the program is a call of the share, the stalled one among them.
+        share.setDirectIo(true);
+        QVERIFY(loadShare(share, QStringLiteral("Album"), 11));
+        QVERIFY(loadShare(share, QStringLiteral("Other"), 4));
+        const QList<AudioFile *> album = filesIn(share.path(QStringLiteral("Album")));
+        const QList<AudioFile *> other = filesIn(share.path(QStringLiteral("Other")));
+        const QString held = QDir::toNativeSeparators(share.path(QStringLiteral("Album/05.mp3")));
+        editTitles(album, QStringLiteral("First"));
+        // The stalled call fails once it returns (the file's name is in its new file's too).
+        share.fail(QStringLiteral("EIO"), ops, QStringLiteral("05.mp3"), 1);
+        share.stall(ops, QStringLiteral("05.mp3"), 120);
+        selectRows(album);
+        const auto restoreDelay = showProgressAtOnce();
+        QStringList reports;
+        cancelWhenStalled(share);
+        acceptNextLogDialog(&reports);
+        QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(reports.first().contains(QStringLiteral("0 files saved, 11 left unsaved")),
+                 qPrintable(reports.first()));
+        QVERIFY(LeftWork::running());
+
+        const LateBoxWatch boxes;
+        share.release();
+        QVERIFY(leftWorkEnded());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, 30000);
+        const QString late = boxes.texts().first();
+        QStringList writtenLate;
+        for (AudioFile *file : album) {
+            if (titleOnDisk(file->filePath()) == QLatin1String("First"))
+                writtenLate.append(QDir::toNativeSeparators(file->filePath()));
+        }
+        QVERIFY(!writtenLate.isEmpty());
+        QVERIFY(!writtenLate.contains(held));
+        QVERIFY2(
+            late.contains(QStringLiteral("ended with errors: %1 files saved late").arg(writtenLate.size())),
+            qPrintable(late));
+        for (const QString &name : std::as_const(writtenLate))
+            QVERIFY2(late.contains(name), qPrintable(late));
+        // Its error reaches the window's log, once.
+        const QList<LogMessage> logged = window->logger()->messages();
+        QCOMPARE(std::count_if(logged.cbegin(), logged.cend(),
+                               [&](const LogMessage &message) {
+                                   return message.code == FileNotSavedTextId
+                                       && message.arguments.value(0).toString() == held;
+                               }),
+                 1);
+
+        for (int round = 0; round < 2; ++round) {
+            editTitles(other, QStringLiteral("Other %1").arg(round));
+            selectRows(other);
+            reports.clear();
+            acceptNextLogDialog(&reports);
+            QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+            QVERIFY2(reports.first().contains(QStringLiteral("4 files saved")), qPrintable(reports.first()));
+            QVERIFY2(!reports.first().contains(QStringLiteral("error")), qPrintable(reports.first()));
+        }
+        // Said once.
+        QCOMPARE(boxes.texts().size(), 1);
+        share.clearFaults();
+        unload(album + other);
+    }
+
+    // A rename on a share that answers each call late, cancelled while it changes the files:
+    // the progress closes at once, the report comes within about a second, as a move's does, and
+    // the window answers throughout, whichever call the rename waits for. Once the work left
+    // behind has ended, the table lists what the disk holds.
+    void renameCanceledOnSlowShare_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("2.5 s a call") << 2500;
+        QTest::newRow("0.6 s a call") << 600;
+    }
+
+    void renameCanceledOnSlowShare()
+    {
+        QFETCH(int, delayMs);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 6;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        selectRows(filesIn(album));
+        const auto restoreDelay = showProgressAtOnce();
+        QStringList reports;
+        qint64 closedAfter = -1;
+        QElapsedTimer escape;
+        std::optional<LoopProbe> afterCancel;
+        // The poll below ends with this function.
+        const auto waiting = std::make_shared<bool>(true);
+        const auto ended = qScopeGuard([waiting] { *waiting = false; });
+        const bool ran = renameThroughDialog(
+            QStringLiteral("Slow %_counter%"),
+            [&](RenameDialog *) {
+                // The run is caught at its first rename; from then on every call answers late.
+                share.stall(QStringLiteral("rename"), QStringLiteral("/Album/00.mp3"), 120);
+                onNextModal(
+                    [&, waiting](QWidget *modal) {
+                        if (!*waiting)
+                            return true;
+                        auto *progress = qobject_cast<ProgressDialog *>(modal);
+                        if (!progress || !progress->isVisible() || !share.waitForStall(0))
+                            return false;
+                        share.setDelay(delayMs);
+                        // Well into the calls of the files after it.
+                        QTest::qWait(3 * delayMs);
+                        escape.start();
+                        afterCancel.emplace();
+                        QTest::keyClick(progress, Qt::Key_Escape);
+                        (void)QTest::qWaitFor([progress] { return !progress->isVisible(); }, 100000);
+                        closedAfter = escape.elapsed();
+                        return true;
+                    },
+                    60000);
+            },
+            &reports);
+        // The rename's report is read and closed by now.
+        const qint64 reportedAfter = escape.isValid() ? escape.elapsed() : -1;
+        QVERIFY(ran);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(afterCancel);
+        QVERIFY2(closedAfter >= 0 && closedAfter < AnswerMs, qPrintable(QString::number(closedAfter)));
+        QVERIFY2(reportedAfter >= 0 && reportedAfter < 2 * AnswerMs,
+                 qPrintable(QString::number(reportedAfter)));
+        QVERIFY2(afterCancel->longest() < 2 * AnswerMs, qPrintable(QString::number(afterCancel->longest())));
+        // It says what it did, as a save's or a move's Cancel does.
+        const QRegularExpressionMatch told =
+            QRegularExpression(QStringLiteral("The renaming was cancelled: (\\d+) of the files got their new names"))
+                .match(reports.first());
+        QVERIFY2(told.hasMatch(), qPrintable(reports.first()));
+        // The window takes input while the work left behind still calls the share.
+        selectRows(filesIn(share.path()));
+        QVERIFY2(afterCancel->longest() < 2 * AnswerMs, qPrintable(QString::number(afterCancel->longest())));
+
+        share.setDelay(0);
+        QVERIFY(leftWorkEnded());
+        QStringList listed;
+        for (const AudioFile *file : filesIn(album))
+            listed.append(file->filePath());
+        QStringList onDisk;
+        for (const QString &name : QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files))
+            onDisk.append(album + QLatin1Char('/') + name);
+        listed.sort();
+        onDisk.sort();
+        QCOMPARE(listed, onDisk);
+        QCOMPARE(listed.size(), Count);
+        // What the report counted is what the disk holds: a step left waiting and made after all
+        // was taken back.
+        QCOMPARE(onDisk.filter(QStringLiteral("/Slow ")).size(), told.captured(1).toInt());
+        unload(filesIn(album));
+    }
+
+    // A rename cancelled while one file's rename stalls, the rename then going through and its
+    // taking back failing: the disk is not as the report said, and the window says so once,
+    // late, beside the window, naming the file.
+    void lateStepNotTakenBack()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QVERIFY(loadShare(share));
+        const QString album = share.path(QStringLiteral("Album"));
+        selectRows(filesIn(album));
+        const auto restoreDelay = showProgressAtOnce();
+        QStringList reports;
+        const bool ran = renameThroughDialog(
+            QStringLiteral("Renamed %trackNumber%"),
+            [&](RenameDialog *dialog) {
+                // The held file's rename goes through once its stall ends; the one taking it back (the
+                // same two names) fails.
+                for (auto it = dialog->targets().cbegin(); it != dialog->targets().cend(); ++it) {
+                    if (it.key()->filePath().endsWith(u'/' + HeldName))
+                        share.fail(QStringLiteral("EIO"), QStringLiteral("rename"),
+                                   QFileInfo(it.value()).fileName(), 0, 1);
+                }
+                share.stall(QStringLiteral("rename"), QStringLiteral("/Album/") + HeldName, 120);
+                cancelWhenStalled(share);
+            },
+            &reports);
+        QVERIFY(ran);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY(LeftWork::running());
+
+        const LateBoxWatch boxes;
+        share.release();
+        QVERIFY(leftWorkEnded());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, 30000);
+        const QString late = boxes.texts().first();
+        QVERIFY2(late.contains(QStringLiteral("could not be taken back"))
+                     && late.contains(QDir::toNativeSeparators(album + QLatin1Char('/') + HeldName)),
+                 qPrintable(late));
+        QVERIFY(!QFile::exists(album + QLatin1Char('/') + HeldName));
+        share.clearFaults();
+        unload(filesIn(share.path()));
     }
 
     // A rename or a move cancelled while one file's rename stalls: the files renamed before the
@@ -593,9 +901,7 @@ private Q_SLOTS:
             },
             60000);
         // The user's window is the active one when the keys come, as after a click in it.
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window, 20000));
+        QVERIFY(activateJourneyWindow(window));
         QTest::keyClick(window->tableView(), Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 60000);
         QVERIFY(discarded);
@@ -617,7 +923,7 @@ private Q_SLOTS:
             QStringList reports;
             acceptNextLogDialog(&reports);
             qobject_cast<Application *>(qApp)->recoverStoppedSaves();
-            QTRY_COMPARE(reports.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
             // The report breaks long paths with zero-width spaces.
             const QString report = reports.first().remove(QChar(0x200B));
             QVERIFY2(report.contains(QStringLiteral("When the program last ended")) && report.contains(QDir::toNativeSeparators(heldPath)),
@@ -627,7 +933,7 @@ private Q_SLOTS:
         }
         QVERIFY(leftWorkEnded());
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
         unload(files);
     }
 
@@ -665,7 +971,7 @@ private Q_SLOTS:
         for (AudioFile *file : files)
             QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Quitting"));
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
         unload(files);
     }
 
@@ -830,8 +1136,8 @@ private Q_SLOTS:
             },
             60000);
         ToolsActions::moveToFolderAction()->trigger();
-        QTRY_VERIFY(moved);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(moved, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 60000);
         const QList<AudioFile *> movedFiles = filesIn(target + QStringLiteral("/Old"));
         QCOMPARE(movedFiles.size(), 1);
         AudioFile *there = movedFiles.first();
@@ -905,7 +1211,7 @@ private Q_SLOTS:
             },
             60000);
         ToolsActions::renameAction()->trigger();
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 60000);
         QVERIFY(left);
         // Every name but the first of its kind gets a number, and all are coloured.
         QCOMPARE(collided.size(), FileCount);

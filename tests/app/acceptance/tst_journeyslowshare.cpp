@@ -352,6 +352,8 @@ class TestJourneySlowShare : public QObject
 {
     Q_OBJECT
     AppMainWindow *window = nullptr;
+    // The waits for dialogs that the test function started end with it.
+    std::optional<ModalWaitScope> waits;
     QTemporaryDir scratch;
     QString share;
     static constexpr int FileCount = 24;
@@ -428,8 +430,11 @@ private Q_SLOTS:
         sharePrefix = QFile::encodeName(share + QLatin1Char('/'));
     }
 
+    void init() { waits.emplace(); }
+
     void cleanup()
     {
+        waits.reset();
         delayMs = 0;
         stallLooks = false;
         stallRenames = false;

@@ -7,6 +7,7 @@
 #include <QTableWidgetItem>
 #include <QThread>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,7 +15,9 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +25,7 @@
 
 #include "app/acceptance/support_acceptance.h"
 #include "app/acceptance/support_journeyprogram.h"
+#include "app/commands/editactions.h"
 #include "app/commands/fileactions.h"
 #include "app/commands/toolsactions.h"
 #include "app/dialogs/copymovedialog.h"
@@ -31,27 +35,37 @@
 #include "app/dialogs/renamedialog.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/iaudiofilemodel.h"
+#include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operation.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/application.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/audiofiletableview.h"
+#include "app/shell/multitageditordockwidget.h"
 #include "app/shell/support_shell.h"
+#include "app/tageditors/linetageditorwidget.h"
+#include "app/tageditors/multitageditorwidget.h"
+#include "app/tageditors/tageditorwidget.h"
 #include "app/tagscript/namingpattern.h"
 #include "libcore/io/filetransfer.h"
+#include "libcore/progress/leftwork.h"
 #include "libgui/logviews/logmessagedialog.h"
 #include "libgui/logviews/logmessagewidget.h"
 #include "libgui/logviews/logtablewidget.h"
 #include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
 #include "shared/support_filedialog.h"
+#include "shared/support_mount.h"
 #include "shared/support_skip.h"
+#include "shared/support_testshare.h"
 #include "shared/support_tools.h"
 
 // Commands and undo at their edges, through the real window: an undo or redo of a long move
-// cancelled from its progress dialog leaves a history that matches the disk, an undo of a
-// copy leaves the copy another program changed, a folder left out of Add folder is a warning
-// that names it whole, and names made by patterns keep no character that changes how they read.
+// cancelled from its progress dialog, or failing part-way on a full disk, leaves a history that
+// matches the disk; the rows an undo of a rename or move brings back hold their files as the
+// disk has them, an edit saved and undone since a change to save; an undo of a copy leaves the
+// copy another program changed, a folder left out of Add folder is a warning that names it
+// whole, and names made by patterns keep no character that changes how they read.
 namespace {
 const bool ownHome = useOwnJourneyHome();
 
@@ -112,14 +126,20 @@ class TestJourneyUndoEdges : public QObject
     QTemporaryDir scratch;
     int round = 0;
 
-    // Empties the window, then adds the folder through the add-folder command.
-    bool load(const QString &folder, int count)
+    // Empties the window and its history.
+    void unload()
     {
         window->operationQueue()->clear();
         IAudioFileModel *model = window->model();
         model->modelData()->removeAudioFiles(model->modelData()->loadedFiles().values());
         window->operationQueue()->clear();
         QCoreApplication::processEvents();
+    }
+
+    // Empties the window, then adds the folder through the add-folder command.
+    bool load(const QString &folder, int count)
+    {
+        unload();
         return addFolderThroughDialog(window, folder, count);
     }
 
@@ -264,6 +284,102 @@ class TestJourneyUndoEdges : public QObject
         backToWindow();
     }
 
+    bool modified(AudioFile *file, int itemType) const
+    {
+        return window->modifiedSelectionTracker()->modifiedSelection().dataTypesByFile().value(file).contains(
+            ModelDataType(ModelDataType::CategoryTagItem, itemType));
+    }
+
+    // Types the value into the tag editor dock's album artist field: one edit of every
+    // selected file.
+    void setAlbumArtistInDock(const QString &value)
+    {
+        MultiTagEditorDockWidget *dock = window->multiTagEditorDock();
+        if (dock->visibleRegion().isEmpty())
+            QVERIFY(clickDockTab(window, dock));
+        QTRY_VERIFY(!dock->visibleRegion().isEmpty());
+        LineTagEditorWidget *field = nullptr;
+        for (TagEditorWidget *editor : dock->editor->tagEditors()) {
+            if (editor->itemType() == TagItemType::AlbumArtist)
+                field = qobject_cast<LineTagEditorWidget *>(editor);
+        }
+        QVERIFY(field);
+        QTRY_VERIFY(field->isVisible());
+        const LineEditorRow *row = field->rowWidgets(0);
+        QVERIFY(row);
+        auto *input = qobject_cast<QLineEdit *>(row->input);
+        QVERIFY(input);
+        QTRY_VERIFY(input->isEnabled());
+        const qsizetype steps = window->operationQueue()->undoStack().size();
+        QTest::mouseClick(input, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), input);
+        QTest::keyClicks(input, value);
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE(window->operationQueue()->undoStack().size(), steps + 1);
+    }
+
+    // Saves the selected files with Ctrl+S on the table and closes the report.
+    void saveSelection()
+    {
+        QStringList reports;
+        acceptNextLogDialog(&reports);
+        window->tableView()->setFocus();
+        QTest::keySequence(window->tableView(), QKeySequence::Save);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        backToWindow();
+    }
+
+    // The album artist of each file as python3-mutagen reads it ("<none>" for none).
+    static QStringList albumArtistsOnDisk(const QStringList &paths)
+    {
+        QStringList values;
+        for (const QString &path : paths) {
+            QString error;
+            const QStringList read = mutagenValues(path, {QStringLiteral("albumartist")}, &error);
+            values.append(error.isEmpty() ? read.value(0) : error);
+        }
+        return values;
+    }
+
+    // Renames the selected files by a pattern; with a share, Cancel is pressed while the
+    // second file's rename waits, and the share then lets it go.
+    void renameSelection(TestShare *share, const QString &held)
+    {
+        std::optional<decltype(showProgressAtOnce())> atOnce;
+        if (share) {
+            atOnce.emplace(showProgressAtOnce());
+            share->stall(QStringLiteral("rename"), held, 120);
+        }
+        bool ran = false;
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<RenameDialog *>(modal);
+            if (!dialog)
+                return false;
+            dialog->patternEditor()->setPattern(pattern({QStringLiteral("Renamed %title%")}));
+            if (share) {
+                onNextModal(
+                    [share](QWidget *next) {
+                        auto *progress = qobject_cast<ProgressDialog *>(next);
+                        if (!progress || !progress->isVisible() || !share->waitForStall(0))
+                            return false;
+                        QTest::keyClick(progress, Qt::Key_Escape);
+                        share->release();
+                        return true;
+                    },
+                    60000);
+            }
+            ran = confirmNamingDialog(dialog);
+            return true;
+        });
+        ToolsActions::renameAction()->trigger();
+        QTRY_VERIFY(ran);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 60000);
+        // A rename left waiting when Cancel came has ended by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(!LeftWork::running(), 60000);
+        backToWindow();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -341,6 +457,147 @@ private Q_SLOTS:
         QCOMPARE(filesIn(source).size(), 0);
         QCOMPARE(tablePaths(), pathsIn({other.path()}));
         QVERIFY(!window->operationQueue()->redoOperation());
+    }
+
+    // Files moved to another disk, whose own disk fills before the move is undone: the undo
+    // takes back what fits and says why the rest stays; the table lists every file where it
+    // is, what was not taken back is the next to undo and what was the next to redo, which
+    // moves those again and nothing else. With room again, undo takes everything back.
+    void undoOfMoveOntoFullDisk()
+    {
+        const QString base = scratch.filePath(QStringLiteral("full%1").arg(++round));
+        const QString disk = base + QStringLiteral("/disk");
+        const auto tmpfs = TestMount::tmpfs(disk, QStringLiteral("2m"));
+        if (!tmpfs->mounted())
+            MELO_SKIP_TOOL(QStringLiteral("cannot mount a small tmpfs to fill up: %1").arg(tmpfs->reason()));
+        const QString source = disk + QStringLiteral("/music");
+        const QString other = base + QStringLiteral("/other");
+        constexpr int Count = 12;
+        constexpr int Room = 3;
+        QVERIFY(makeFiles(source, Count));
+        QVERIFY(load(source, Count));
+        selectAll();
+        const qsizetype steps = window->operationQueue()->undoStack().size();
+        copyOrMoveTo(ToolsActions::moveToFolderAction(), other);
+        QCOMPARE(filesIn(other).size(), Count);
+        QCOMPARE(tablePaths(), pathsIn({other}));
+
+        // Full, but for room for three files.
+        const QString filler = disk + QStringLiteral("/filler");
+        QVERIFY(fillUpLeavingRoomFor(filler, Room,
+                                     QFileInfo(QDir(other).filePath(filesIn(other).first())).size()));
+
+        Report report;
+        undoOrRedo(true, std::make_shared<std::atomic<int>>(0), 0, &report);
+        QCOMPARE(report.level, int(Error));
+        const QString details = report.details.join(u'\n');
+        QVERIFY2(details.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(details));
+        QVERIFY2(!details.contains(QLatin1String("first made")), qPrintable(details));
+        QCOMPARE(filesIn(source).size(), Room);
+        QCOMPARE(filesIn(other).size(), Count - Room);
+        // Every file whole, and no part of the copy that found no room left behind.
+        const qint64 size = QFileInfo(scratch.filePath(QStringLiteral("one/one.ogg"))).size();
+        for (const QString &path : pathsIn({source, other}))
+            QVERIFY2(QFileInfo(path).size() == size, qPrintable(path));
+        QCOMPARE(QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 filesIn(source));
+        QCOMPARE(tablePaths(), pathsIn({source, other}));
+        QCOMPARE(undoLabel(), moveLabel(Count - Room));
+        QCOMPARE(redoLabel(), moveLabel(Room));
+        QVERIFY(EditActions::undoAction()->isEnabled());
+
+        // Redo moves the three again, and only them, without a report.
+        undoOrRedo(false, std::make_shared<std::atomic<int>>(0), 0, nullptr);
+        QCOMPARE(filesIn(other).size(), Count);
+        QCOMPARE(tablePaths(), pathsIn({other}));
+        QVERIFY(!window->operationQueue()->redoOperation());
+        QCOMPARE(undoLabel(), moveLabel(Room));
+
+        QVERIFY(QFile::remove(filler));
+        undoOrRedo(true, std::make_shared<std::atomic<int>>(0), 0, nullptr);
+        undoOrRedo(true, std::make_shared<std::atomic<int>>(0), 0, nullptr);
+        QCOMPARE(filesIn(source).size(), Count);
+        QVERIFY(!QFileInfo::exists(other));
+        QCOMPARE(tablePaths(), pathsIn({source}));
+        QCOMPARE(window->operationQueue()->undoStack().size(), steps);
+        unload();
+    }
+
+    void undoneEditAcrossFileOperation_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("rename") << "rename";
+        QTest::newRow("move to folder") << "move";
+        QTest::newRow("rename cancelled part-way") << "cancelled rename";
+    }
+
+    // Four files renamed or moved (or renamed until Cancel came, on a share whose rename of the
+    // second file waits), their album artist set and saved, the edit undone, then the rename or
+    // move: every row shows the album artist empty as a change to save, since its file holds
+    // the one saved; closing asks about them, and a save writes what the rows show.
+    void undoneEditAcrossFileOperation()
+    {
+        QFETCH(QString, operation);
+        constexpr int Count = 4;
+        std::unique_ptr<TestShare> share;
+        QString folder = scratch.filePath(QStringLiteral("edit%1").arg(++round));
+        if (operation == u"cancelled rename") {
+            share = std::make_unique<TestShare>();
+            if (!share->mount())
+                MELO_SKIP_TOOL(share->whyNot());
+            folder = share->path(QStringLiteral("Album"));
+        }
+        QVERIFY(makeFiles(folder, Count));
+        QVERIFY(load(folder, Count));
+        selectAll();
+        const QStringList before = tablePaths();
+        const QString moved = folder + QStringLiteral("/moved");
+        if (operation == u"move")
+            copyOrMoveTo(ToolsActions::moveToFolderAction(), moved);
+        else
+            renameSelection(share.get(), QFileInfo(before.at(1)).fileName());
+        const QStringList after = tablePaths();
+        QCOMPARE(after, pathsIn({folder, moved}));
+        const qsizetype carried = std::count_if(after.cbegin(), after.cend(),
+                                                [&](const QString &path) { return !before.contains(path); });
+        if (share)
+            QVERIFY2(carried > 0 && carried < Count, qPrintable(after.join(u'\n')));
+        else
+            QCOMPARE(carried, Count);
+
+        selectAll();
+        setAlbumArtistInDock(QStringLiteral("UX1"));
+        saveSelection();
+        QCOMPARE(albumArtistsOnDisk(after), QStringList(Count, QStringLiteral("UX1")));
+        const qsizetype steps = window->operationQueue()->undoStack().size();
+        QTest::keySequence(window->tableView(), QKeySequence::Undo);
+        QTRY_COMPARE(window->operationQueue()->undoStack().size(), steps - 1);
+        undoOrRedo(true, std::make_shared<std::atomic<int>>(0), 0, nullptr);
+
+        QCOMPARE(tablePaths(), before);
+        const int column = journeyColumn(window, ModelDataType(TagItemType::AlbumArtist));
+        QVERIFY(column >= 0);
+        QCOMPARE(journeyColumnTexts(window, column), QStringList(Count, QString()));
+        for (AudioFile *file : window->model()->audioFiles())
+            QVERIFY2(modified(file, TagItemType::AlbumArtist), qPrintable(file->filePath()));
+        QCOMPARE(albumArtistsOnDisk(before), QStringList(Count, QStringLiteral("UX1")));
+
+        // Closing asks about the four files; Cancel keeps the window.
+        QStringList asked;
+        answerNextModal(QMessageBox::Cancel, &asked, 20000);
+        window->tableView()->setFocus();
+        QTest::keyClick(window->tableView(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_COMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QLatin1String("4 files")), qPrintable(asked.first()));
+        QVERIFY(window->isVisible());
+        backToWindow();
+
+        selectAll();
+        saveSelection();
+        QCOMPARE(albumArtistsOnDisk(before), QStringList(Count, QStringLiteral("<none>")));
+        for (AudioFile *file : window->model()->audioFiles())
+            QVERIFY2(!modified(file, TagItemType::AlbumArtist), qPrintable(file->filePath()));
+        unload();
     }
 
     // Copies made, one of them changed by another program: undo deletes the others and

@@ -25,6 +25,7 @@
 #include "libcore/io/iostream.h"
 #include "libcore/io/savelock.h"
 #include "libcore/log/bufferedlogger.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/platform/stopsignals.h"
 #include "libcore/progress/progressobject.h"
 #include "libgui/logviews/logmessagedialog.h"
@@ -124,6 +125,8 @@ private Q_SLOTS:
     void saveAudioFiles_outcomes_data();
     void saveAudioFiles_outcomes();
     void saveAudioFiles_failedFileIntact();
+    void saveAudioFiles_underDescriptorLimit_data();
+    void saveAudioFiles_underDescriptorLimit();
     void saveAudioFiles_sameFileTwice();
     void saveAudioFiles_failuresCountFilesWithChanges_data();
     void saveAudioFiles_failuresCountFilesWithChanges();
@@ -296,7 +299,7 @@ void TestFileLoading::addAudioFiles_severalThreads()
         cover.fill(Qt::blue);
         QVERIFY(cover.save(QDir(files.folder()).filePath(QStringLiteral("album %1/cover.jpg").arg(folder))));
     }
-    const int threads = workerThreadCount(paths.size());
+    const int threads = workerThreadCount(paths.size(), AudioFileReaderThread::DescriptorsHeld);
     if (threads < 2)
         QSKIP("one processor: the load reads on one thread");
     QStringList expected;
@@ -585,6 +588,67 @@ void TestFileLoading::saveAudioFiles_failedFileIntact()
     QVERIFY2(summary.contains(QDir::toNativeSeparators(locked))
                  || summary.contains(QFileInfo(locked).fileName()),
              qPrintable(summary));
+}
+
+// Under a low limit of open descriptors the save's writers hold no more than the process can
+// spare, and every file is saved. With none to spare for a writer's own, the save starts no
+// thread (GLib would end the process where a thread's event dispatcher finds none): each file
+// is named as not saved, with the reason, and stays as it was; the process goes on.
+void TestFileLoading::saveAudioFiles_underDescriptorLimit_data()
+{
+    QTest::addColumn<int>("spare");
+    QTest::addColumn<int>("count");
+    QTest::newRow("room for a few writers") << 60 << 100;
+    QTest::newRow("none for a thread") << 2 << 2;
+}
+
+void TestFileLoading::saveAudioFiles_underDescriptorLimit()
+{
+    QFETCH(int, spare);
+    QFETCH(int, count);
+    AudioFileFactory files;
+    TestMainWindow window;
+    QObject owner;
+    QList<AudioFile *> list;
+    for (int i = 0; i < count; ++i) {
+        list.append(new AudioFile(files.copyFixture(QStringLiteral("%1.mp3").arg(i, 3, 10, QLatin1Char('0'))),
+                                  &owner));
+        // Long enough that each file is written anew: its new file waits open to be put in place.
+        setTitle(list.last(), QString(4000, u'x'));
+    }
+    const QByteArray before = contents(list.first()->filePath());
+    rlimit original{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &original) == 0);
+    rlimit lowered = original;
+    lowered.rlim_cur = rlim_t(openDescriptorCount() + spare);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+    bool saved = false;
+    int writers = 0;
+    {
+        const auto restore = qScopeGuard([&original] { ::setrlimit(RLIMIT_NOFILE, &original); });
+        writers = workerThreadCount(count, AudioFileWriterThread::DescriptorsHeld);
+        saved = saveAudioFiles(list, false);
+    }
+    const bool writes = spare > 2;
+    QCOMPARE(saved, writes);
+    if (writes) {
+        // Several at once, as the limit allows.
+        QVERIFY(writers > 1 || QThread::idealThreadCount() < 2);
+        for (AudioFile *file : std::as_const(list))
+            QCOMPARE(titleOnDisk(file->filePath()), QString(4000, u'x'));
+        return;
+    }
+    const QList<LogMessage> shown = shownWith(window, FilesNotSavedTextId);
+    for (AudioFile *file : std::as_const(list)) {
+        QCOMPARE(contents(file->filePath()), before);
+        const QString native = QDir::toNativeSeparators(file->filePath());
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [&native](const LogMessage &message) {
+            return message.code == FileNotSavedNoThreadTextId
+                && message.arguments.value(0).toString() == native
+                && message.arguments.value(1).toString() == qt_error_string(EMFILE);
+        }));
+    }
+    QCOMPARE(shown.last().arguments, QVariantList({count, count}));
 }
 
 void TestFileLoading::saveAudioFiles_sameFileTwice()

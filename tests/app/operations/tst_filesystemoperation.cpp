@@ -6,17 +6,25 @@
 
 #include <algorithm>
 
+#include "app/dialogs/namingtargets.h"
+#include "app/model/audiofileloading.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/support_model.h"
 #include "app/operations/filesystemoperation.h"
 #include "app/operations/modelinsertoperation.h"
+#include "app/operations/modelupdateoperation.h"
+#include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/movefilesoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/headlessmainwindow.h"
 #include "libcore/io/filetree.h"
+#include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "shared/support_mount.h"
+#include "shared/support_skip.h"
 
 namespace {
 
@@ -120,6 +128,46 @@ QList<int> kinds(const FileSystemOperation &operation)
 }
 
 using Codes = QList<quint32>;
+
+// The files the table holds, sorted by path; each must be where the table says.
+QStringList tablePaths(const HeadlessMainWindow &window)
+{
+    QStringList paths;
+    for (AudioFile *file : window.store()->loadedFiles()) {
+        paths.append(file->filePath());
+        if (!QFile::exists(file->filePath()))
+            paths.last() += QStringLiteral(" (missing)");
+    }
+    paths.sort();
+    return paths;
+}
+
+QStringList filesIn(const QString &folder, const QString &filter = QStringLiteral("*.mp3"))
+{
+    QStringList paths;
+    for (const QString &name : QDir(folder).entryList({filter}, QDir::Files, QDir::Name))
+        paths.append(folder + QLatin1Char('/') + name);
+    return paths;
+}
+
+// The album artist as the file holds it on disk, read anew.
+QString albumArtistOnDisk(const QString &path)
+{
+    AudioFile file(path);
+    file.readTags(0, true);
+    return file.combinedTag() ? file.combinedTag()->itemText(TagItemType::AlbumArtist) : QString();
+}
+
+bool shownAny(const HeadlessMainWindow &window, quint32 code)
+{
+    for (const QList<LogMessage> &messages : window.shownMessages) {
+        for (const LogMessage &message : messages) {
+            if (message.code == code)
+                return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -254,65 +302,72 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("meanwhile"); // made between apply and undo
         QTest::addColumn<Codes>("undoErrors");
         QTest::addColumn<QStringList>("after");
+        // Whether the refused undo stays to be made again: the user can clear what is in the
+        // way; what it would act on is gone or was never the program's to change otherwise.
+        QTest::addColumn<bool>("undoStays");
 
         QTest::newRow("folder without parent") << QStringList{"a/"} << QStringList{"mkdir a/b/c"} << false
                                                << Codes{FsCreateFolderNoParentTextId, FsApplyFailedTextId}
-                                               << QStringList{} << Codes{} << QStringList{"a/"};
+                                               << QStringList{} << Codes{} << QStringList{"a/"} << false;
         QTest::newRow("existing folder") << QStringList{"a/"} << QStringList{"mkdir a"} << false
                                          << Codes{FsCreateFolderExistsTextId, FsApplyFailedTextId}
-                                         << QStringList{} << Codes{} << QStringList{"a/"};
+                                         << QStringList{} << Codes{} << QStringList{"a/"} << false;
         QTest::newRow("created folder filled since")
             << QStringList{} << QStringList{"mkdir a"} << false << Codes{} << QStringList{"a/x=mine"}
-            << Codes{FsUndoCreateFolderNotEmptyTextId, FsUndoFailedTextId} << QStringList{"a/", "a/x=mine"};
+            << Codes{FsUndoCreateFolderNotEmptyTextId, FsUndoFailedTextId} << QStringList{"a/", "a/x=mine"}
+            << false;
         QTest::newRow("removed file not kept")
             << QStringList{"a=1"} << QStringList{"remove a"} << false << Codes{} << QStringList{}
-            << Codes{FsUndoRemoveFileNoBytesTextId, FsUndoFailedTextId} << QStringList{};
+            << Codes{FsUndoRemoveFileNoBytesTextId, FsUndoFailedTextId} << QStringList{} << false;
         QTest::newRow("removed file, path taken since")
             << QStringList{"a=old"} << QStringList{"remove a"} << true << Codes{} << QStringList{"a=new"}
-            << Codes{FsUndoRemoveFileExistsTextId, FsUndoFailedTextId} << QStringList{"a=new"};
+            << Codes{FsUndoRemoveFileExistsTextId, FsUndoFailedTextId} << QStringList{"a=new"} << true;
         QTest::newRow("moved file, old path taken since")
             << QStringList{"a=old"} << QStringList{"move a b"} << false << Codes{} << QStringList{"a=new"}
-            << Codes{FsUndoMoveSourceExistsTextId, FsUndoFailedTextId} << QStringList{"a=new", "b=old"};
+            << Codes{FsUndoMoveSourceExistsTextId, FsUndoFailedTextId} << QStringList{"a=new", "b=old"}
+            << true;
         QTest::newRow("moved file, old path a folder since")
             << QStringList{"a=old"} << QStringList{"move a b"} << false << Codes{} << QStringList{"a/"}
-            << Codes{FsUndoMoveSourceExistsTextId, FsUndoFailedTextId} << QStringList{"a/", "b=old"};
+            << Codes{FsUndoMoveSourceExistsTextId, FsUndoFailedTextId} << QStringList{"a/", "b=old"} << true;
         QTest::newRow("write over a file") << QStringList{"a=old"} << QStringList{"write a=new"} << true
                                            << Codes{FsWriteExistsTextId, FsApplyFailedTextId} << QStringList{}
-                                           << Codes{} << QStringList{"a=old"};
+                                           << Codes{} << QStringList{"a=old"} << false;
         QTest::newRow("copy over a file") << QStringList{"a=1", "b=2"} << QStringList{"copy a b"} << false
                                           << Codes{TreeCopyDestinationExistsTextId, FsApplyFailedTextId}
-                                          << QStringList{} << Codes{} << QStringList{"a=1", "b=2"};
+                                          << QStringList{} << Codes{} << QStringList{"a=1", "b=2"} << false;
         QTest::newRow("copy whose original is gone")
             << QStringList{"a=1"} << QStringList{"copy a b"} << false << Codes{} << QStringList{"-a"}
-            << Codes{FsUndoCopySourceMissingTextId, FsUndoFailedTextId} << QStringList{"b=1"};
+            << Codes{FsUndoCopySourceMissingTextId, FsUndoFailedTextId} << QStringList{"b=1"} << false;
         // Another program's work on a copy or a written file since: undo leaves it and names it.
         QTest::newRow("copy edited since")
             << QStringList{"a=1"} << QStringList{"copy a b"} << false << Codes{} << QStringList{"b=edited"}
-            << Codes{FsUndoCopyChangedTextId, FsUndoFailedTextId} << QStringList{"a=1", "b=edited"};
+            << Codes{FsUndoCopyChangedTextId, FsUndoFailedTextId} << QStringList{"a=1", "b=edited"} << false;
         QTest::newRow("copy's time set back since")
             << QStringList{"a=1"} << QStringList{"copy a b"} << false << Codes{} << QStringList{"~b"}
-            << Codes{FsUndoCopyChangedTextId, FsUndoFailedTextId} << QStringList{"a=1", "b=1"};
+            << Codes{FsUndoCopyChangedTextId, FsUndoFailedTextId} << QStringList{"a=1", "b=1"} << false;
         QTest::newRow("written file edited since")
             << QStringList{} << QStringList{"write a=new"} << true << Codes{} << QStringList{"a=newer"}
-            << Codes{FsUndoWriteChangedTextId, FsUndoFailedTextId} << QStringList{"a=newer"};
+            << Codes{FsUndoWriteChangedTextId, FsUndoFailedTextId} << QStringList{"a=newer"} << false;
         QTest::newRow("remove missing file") << QStringList{} << QStringList{"remove a"} << true
                                              << Codes{FsRemoveFileMissingTextId, FsApplyFailedTextId}
-                                             << QStringList{} << Codes{} << QStringList{};
-        QTest::newRow("remove a folder as a file") << QStringList{"d/x=1"} << QStringList{"remove d"} << false
-                                                   << Codes{FsRemoveFileIsFolderTextId, FsApplyFailedTextId}
-                                                   << QStringList{} << Codes{} << QStringList{"d/", "d/x=1"};
-        QTest::newRow("remove full folder") << QStringList{"d/x=1"} << QStringList{"rmdir d"} << false
-                                            << Codes{FsRemoveFolderNotEmptyTextId, FsApplyFailedTextId}
-                                            << QStringList{} << Codes{} << QStringList{"d/", "d/x=1"};
+                                             << QStringList{} << Codes{} << QStringList{} << false;
+        QTest::newRow("remove a folder as a file")
+            << QStringList{"d/x=1"} << QStringList{"remove d"} << false
+            << Codes{FsRemoveFileIsFolderTextId, FsApplyFailedTextId} << QStringList{} << Codes{}
+            << QStringList{"d/", "d/x=1"} << false;
+        QTest::newRow("remove full folder")
+            << QStringList{"d/x=1"} << QStringList{"rmdir d"} << false
+            << Codes{FsRemoveFolderNotEmptyTextId, FsApplyFailedTextId} << QStringList{} << Codes{}
+            << QStringList{"d/", "d/x=1"} << false;
         QTest::newRow("removed folder made again since")
             << QStringList{"d/"} << QStringList{"rmdir d"} << false << Codes{} << QStringList{"d/"}
-            << Codes{FsUndoRemoveFolderExistsTextId, FsUndoFailedTextId} << QStringList{"d/"};
+            << Codes{FsUndoRemoveFolderExistsTextId, FsUndoFailedTextId} << QStringList{"d/"} << false;
         QTest::newRow("empty paths") << QStringList{}
                                      << QStringList{"move", "copy", "mkdir", "rmdir", "remove"} << false
                                      << Codes{FsMoveNoPathTextId,         FsCopyNoPathTextId,
                                               FsCreateFolderNoPathTextId, FsRemoveFolderNoPathTextId,
                                               FsRemoveFileNoPathTextId,   FsApplyFailedTextId}
-                                     << QStringList{} << Codes{} << QStringList{};
+                                     << QStringList{} << Codes{} << QStringList{} << false;
     }
 
     void refusals()
@@ -324,6 +379,7 @@ private Q_SLOTS:
         QFETCH(QStringList, meanwhile);
         QFETCH(Codes, undoErrors);
         QFETCH(QStringList, after);
+        QFETCH(bool, undoStays);
         Disk disk;
         disk.make(before);
         FileSystemOperation operation;
@@ -361,6 +417,8 @@ private Q_SLOTS:
         }
         QCOMPARE(run([&] { operation.undo(); }), undoErrors);
         QCOMPARE(disk.entries(), after);
+        QCOMPARE(!operation.unreached().isEmpty(), undoStays);
+        QCOMPARE(operation.isEmpty(), !undoStays);
     }
 
     // Written bytes that were not kept cannot be written again; kept ones can.
@@ -446,7 +504,8 @@ private Q_SLOTS:
     }
 
     // A rename whose second move fails: the table keeps that file at its old path and shows
-    // the others at their new ones; undo and redo keep following the disk when their moves fail.
+    // the others at their new ones; undo and redo keep following the disk when their moves
+    // fail, and a move that failed in them stays to be made.
     void renameFollowsTheDisk()
     {
         AudioFileFactory factory;
@@ -499,13 +558,23 @@ private Q_SLOTS:
         QCOMPARE(shown.last().code, quint32(FsUndoneTextId));
         QCOMPARE(shown.last().arguments, (QVariantList{qlonglong(2), qlonglong(2)}));
 
+        // A step that fails in a redo (or an undo) stays to be made again, alone: nothing
+        // moves that made nothing.
         occupy(QStringLiteral("C.mp3"));
         queue.redo();
         QCOMPARE(table(), (QStringList{"A.mp3", "b.mp3", "c.mp3"}));
+        QCOMPARE(queue.redoStack().size(), 1);
+        QCOMPARE(static_cast<MoveFilesOperation *>(queue.redoOperation())->fileSystemOperation()->fileCount(),
+                 1);
 
         occupy(QStringLiteral("a.mp3"));
+        const Operation *madeA = queue.undoOperation();
         queue.undo();
         QCOMPARE(table(), (QStringList{"A.mp3", "b.mp3", "c.mp3"}));
+        QCOMPARE(queue.redoStack().size(), 1);
+        QVERIFY(queue.undoOperation() != madeA);
+        QCOMPARE(static_cast<MoveFilesOperation *>(queue.undoOperation())->fileSystemOperation()->fileCount(),
+                 1);
         // Every walk that passes failed steps shows why it did nothing for their files.
         queue.redo();
         QCOMPARE(table(), (QStringList{"A.mp3", "b.mp3", "c.mp3"}));
@@ -549,6 +618,158 @@ private Q_SLOTS:
         queue.undo();
         QVERIFY(QFile::exists(file->filePath()));
         QCOMPARE(file->changedOnDisk(), changedBefore);
+    }
+
+    void undoneEditAcrossMove_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("rename") << "renamed.mp3";
+        QTest::newRow("move to a new folder") << "moved/a.mp3";
+    }
+
+    // A file renamed or moved, edited, saved and the edit undone: the row that undoing the move
+    // brings back holds the file as the disk has it, with the value undone as a change to save,
+    // and so does the row a redo brings back; a save writes the value the table shows.
+    void undoneEditAcrossMove()
+    {
+        QFETCH(QString, target);
+        AudioFileFactory factory;
+        HeadlessMainWindow window;
+        window.answer = QMessageBox::Yes;
+        OperationQueue &queue = *window.operationQueue();
+        const QString path = factory.copyFixture(QStringLiteral("a.mp3"));
+        addAudioFiles({path}, QString());
+        QCOMPARE(tablePaths(window), QStringList{path});
+        AudioFile *file = *window.store()->loadedFiles().cbegin();
+        const auto albumArtist = [](const AudioFile *f) {
+            return f->combinedTag() ? f->combinedTag()->itemText(TagItemType::AlbumArtist) : QString();
+        };
+        const auto modified = [&window](AudioFile *f) {
+            return window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile().value(f).contains(
+                ModelDataType(TagItemType::AlbumArtist));
+        };
+
+        const QString moved = factory.folder() + QLatin1Char('/') + target;
+        auto *move = new MoveFilesOperation(AudioFileSelection(window.model()));
+        if (parentPath(moved) != factory.folder())
+            move->fileSystemOperation()->addCreateFolder(parentPath(moved));
+        AudioFile *renamed = NamingTargets::cloneAt(file, moved);
+        move->addMove(file, renamed);
+        queue.apply(move);
+        QCOMPARE(tablePaths(window), QStringList{moved});
+        auto *edit = new ModelUpdateOperation(AudioFileSelection(window.model()));
+        QVERIFY(edit->workingTag(renamed)->setItemValue(TagItemType::AlbumArtist, QStringLiteral("UX1"))
+                >= 0);
+        queue.apply(edit);
+        QVERIFY(saveAudioFiles({renamed}, false));
+        QCOMPARE(albumArtistOnDisk(moved), QStringLiteral("UX1"));
+
+        queue.undo();
+        QVERIFY(modified(renamed));
+        queue.undo();
+        QCOMPARE(tablePaths(window), QStringList{path});
+        QCOMPARE(albumArtist(file), QString());
+        QVERIFY(modified(file));
+        QCOMPARE(albumArtistOnDisk(path), QStringLiteral("UX1"));
+
+        queue.redo();
+        QCOMPARE(tablePaths(window), QStringList{moved});
+        QCOMPARE(albumArtist(renamed), QString());
+        QVERIFY(modified(renamed));
+        queue.redo();
+        QCOMPARE(albumArtist(renamed), QStringLiteral("UX1"));
+        QVERIFY(!modified(renamed));
+
+        // Back again, the save writes what the table shows; redone, the edit is a change again.
+        queue.undo();
+        queue.undo();
+        QVERIFY(saveAudioFiles({file}, false));
+        QCOMPARE(albumArtistOnDisk(path), QString());
+        QVERIFY(!modified(file));
+        queue.redo();
+        QVERIFY(!modified(renamed));
+        queue.redo();
+        QVERIFY(modified(renamed));
+        QVERIFY(window.shownMessages.isEmpty());
+    }
+
+    void undoFailingPartWay_data()
+    {
+        QTest::addColumn<int>("room"); // files the full disk takes back
+        QTest::newRow("room for none") << 0;
+        QTest::newRow("room for two") << 2;
+    }
+
+    // Files moved off a disk that then fills: the undo takes back what fits and says why the
+    // rest stays; the table lists every file where it is, the rest (with the folder it is in)
+    // stays to be undone, and a redo makes again only what was taken back. With room again, the
+    // rest goes back too.
+    void undoFailingPartWay()
+    {
+        QFETCH(int, room);
+        AudioFileFactory factory;
+        const QString disk = factory.folder() + QStringLiteral("/disk");
+        const auto tmpfs = TestMount::tmpfs(disk, QStringLiteral("1m"));
+        if (!tmpfs->mounted())
+            MELO_SKIP_TOOL(QStringLiteral("cannot mount a small tmpfs to fill up: %1").arg(tmpfs->reason()));
+        HeadlessMainWindow window;
+        window.answer = QMessageBox::Yes;
+        OperationQueue &queue = *window.operationQueue();
+        constexpr int Count = 5;
+        QStringList paths;
+        for (int i = 0; i < Count; ++i)
+            paths.append(factory.copyFixture(QStringLiteral("disk/%1.mp3").arg(i)));
+        addAudioFiles(paths, QString());
+        QCOMPARE(tablePaths(window), paths);
+
+        const QString other = factory.folder() + QStringLiteral("/other");
+        auto *move = new MoveFilesOperation(AudioFileSelection(window.model()));
+        move->fileSystemOperation()->addCreateFolder(other);
+        QList<AudioFile *> files = window.store()->loadedFiles().values();
+        std::sort(files.begin(), files.end(),
+                  [](const AudioFile *a, const AudioFile *b) { return a->filePath() < b->filePath(); });
+        for (AudioFile *file : std::as_const(files))
+            move->addMove(file, NamingTargets::cloneAt(file, other + QLatin1Char('/') + file->fileName()));
+        queue.apply(move);
+        QCOMPARE(filesIn(other).size(), Count);
+        QVERIFY(filesIn(disk).isEmpty());
+
+        // Full, but for room for `room` files.
+        const QString filler = disk + QStringLiteral("/filler");
+        QVERIFY(fillUpLeavingRoomFor(filler, room, QFileInfo(filesIn(other).first()).size()));
+
+        window.shownMessages.clear();
+        queue.undo();
+        QCOMPARE(filesIn(disk).size(), room);
+        QCOMPARE(filesIn(other).size(), Count - room);
+        QCOMPARE(tablePaths(window), (QStringList(filesIn(disk)) << filesIn(other)));
+        QCOMPARE(window.shownMessages.size(), 1);
+        QVERIFY(!shownAny(window, FsStepSkippedTextId));
+        // What was not taken back is the next to undo, with its folder; what was, the next to redo.
+        auto *rest = qobject_cast<MoveFilesOperation *>(queue.undoOperation());
+        QVERIFY(rest);
+        QCOMPARE(rest->fileSystemOperation()->fileCount(), Count - room);
+        QCOMPARE(rest->fileSystemOperation()->actions().first().kind,
+                 int(FileSystemAction::CreateFolderAction));
+        QCOMPARE(queue.undoStack().size(), 2);
+        auto *back = qobject_cast<MoveFilesOperation *>(queue.redoOperation());
+        QCOMPARE(back != nullptr, room > 0);
+        if (back) {
+            QCOMPARE(back->fileSystemOperation()->fileCount(), room);
+            queue.redo();
+            QCOMPARE(filesIn(other).size(), Count);
+            QCOMPARE(tablePaths(window), filesIn(other));
+            QVERIFY(!queue.redoOperation());
+            QCOMPARE(queue.undoStack().size(), 3);
+        }
+
+        QVERIFY(QFile::remove(filler));
+        while (queue.undoStack().size() > 1)
+            queue.undo();
+        QCOMPARE(filesIn(disk), paths);
+        QVERIFY(!QFileInfo::exists(other));
+        QCOMPARE(tablePaths(window), paths);
+        QVERIFY(!shownAny(window, FsStepSkippedTextId));
     }
 };
 

@@ -1847,6 +1847,49 @@ private Q_SLOTS:
         QCOMPARE(answers, 1);
     }
 
+    // What late work logged waits while a dialog holds the window (another save's progress or
+    // report), then opens beside the window without blocking it or taking the keys, with its
+    // own copy of the messages, and goes when closed.
+    void lateMessagesWaitForOpenDialog()
+    {
+        addFiles({{{TagItemType::Title, "a"}}});
+        QTableView *table = w->tableView();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        table->setFocus();
+        QDialog holding(w);
+        holding.setModal(true);
+        holding.show();
+        QTRY_COMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(&holding));
+        {
+            BufferedLogger late(nullptr, false);
+            late.log(LogMessage(QStringLiteral("late work for this test"), Warning));
+            w->showLateMessages(late);
+        }
+        const auto lateBox = []() -> LogMessageDialog * {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<LogMessageDialog *>(window); box && box->isVisible())
+                    return box;
+            }
+            return nullptr;
+        };
+        QTest::qWait(600);
+        QVERIFY(!lateBox());
+        holding.close();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        table->setFocus();
+        QPointer<LogMessageDialog> box;
+        QTRY_VERIFY((box = lateBox()));
+        QVERIFY(!box->isModal());
+        QVERIFY2(box->textLabel->text().contains(QStringLiteral("late work for this test")),
+                 qPrintable(box->textLabel->text()));
+        QTest::qWait(50);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
+        box->close();
+        QTRY_VERIFY(!box);
+    }
+
     // Activating a row of the find results selects exactly that entry's cell in the table.
     void findResultsActivate()
     {
