@@ -30,8 +30,8 @@ enum CopyMoveDialogTextId : quint32 {
     CopyDoneOneTextId = 3709202733u,        // the same for one: "%1 file was copied."
     MoveDoneTextId = 3331423784u,           // [number of files]
     MoveDoneOneTextId = 4276559634u,        // the same for one: "%1 file was moved."
-    CopyFailedTextId = 3052735486u,
-    MoveFailedTextId = 511612662u,
+    CopyFailedTextId = 3052735486u,         // [files copied, number of files]
+    MoveFailedTextId = 511612662u,          // [files moved, number of files]
     CopyNoneDoneTextId = 1673921084u,    // [number of files]
     CopyNoneDoneOneTextId = 3310587216u, // the same for one: "%1 file could not be copied."
     MoveNoneDoneTextId = 2495310618u,    // [number of files]

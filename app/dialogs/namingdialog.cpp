@@ -287,7 +287,7 @@ void NamingDialog::finishRun(Operation *operation, FileSystemOperation *fileSyst
     else if (failed >= fileCount)
         Logger::logToAll(LogMessage(texts.noneDone, Error, {n}));
     else
-        Logger::logToAll(LogMessage(texts.someFailed, Error, {}));
+        Logger::logToAll(LogMessage(texts.someFailed, Error, {int(done), n}));
     if (window)
         window->showLogMessages(&logger);
 }

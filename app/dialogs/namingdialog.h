@@ -102,7 +102,7 @@ protected:
     // The summaries of a run.
     struct RunTexts {
         quint32 done;         // [number of files]
-        quint32 someFailed;   // no arguments
+        quint32 someFailed;   // [files done, number of files]
         quint32 noneDone;     // [number of files]
         quint32 someKept = 0; // [changed count, kept count]: replaces done when files kept their names
         quint32 canceled = 0; // [count of files done]: the user cancelled the run between two files

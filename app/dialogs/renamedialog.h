@@ -19,7 +19,7 @@ enum RenameDialogTextId : quint32 {
     RenameDescriptionOneTextId = 244281033u, // the same for one: "rename %1 file"
     RenameDoneTextId = 927130744u,           // [number of files]
     RenameDoneOneTextId = 2067891411u,       // the same for one: "%1 file was renamed."
-    RenameFailedTextId = 214367429u,
+    RenameFailedTextId = 214367429u,        // [files renamed, number of files]
     RenameDoneSomeKeptTextId = 1408335611u, // [renamed count, count of files that kept their names]
     RenameNoneDoneTextId = 2740159362u,     // [number of files]
     RenameNoneDoneOneTextId = 1186722915u,  // the same for one: "%1 file could not be renamed."

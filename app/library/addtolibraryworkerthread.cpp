@@ -96,7 +96,7 @@ QString outcomes(const LibraryAddReport &report, const QString &duplicateFolder)
     if (report.kept > 0)
         others.append(textForCount(report.kept, KeptSummaryOneTextId, KeptSummaryTextId).arg(report.kept));
     if (report.failed > 0)
-        others.append(textForId(FailedSummaryTextId).arg(report.failed));
+        others.append(textForCount(report.failed, FailedSummaryOneTextId, FailedSummaryTextId).arg(report.failed));
     // Named where they are, which the paths of the lists share out between them.
     const QList<std::pair<QString, QStringList>> trashes = byTrash(report);
     const qsizetype named = trashes.size() + (report.untagged.isEmpty() ? 0 : 1);

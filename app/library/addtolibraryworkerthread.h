@@ -32,6 +32,7 @@ enum AddToLibraryTextId : quint32 {
     KeptSummaryTextId = 0xe70d3c5fu,         // [count]
     KeptSummaryOneTextId = 0x3c4b7d89u,      // the same for one: [count]
     FailedSummaryTextId = 0x3524d883u,       // [count]
+    FailedSummaryOneTextId = 1755712948u,    // the same for one: [count]
     NumberedSummaryTextId = 0xe6819946u,     // [count]
     NumberedSummaryOneTextId = 0xa2c05c64u,  // the same for one: [count]
     NotProvenSummaryTextId = 0x4e8a1c3bu,    // [count], after the set-aside count

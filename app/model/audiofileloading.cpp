@@ -1065,8 +1065,8 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
                         {n, first.text()});
         result = true;
     } else {
-        // Only the files that held unsaved changes count as saved: the others, written as a
-        // save writes every file it is given, held nothing the user had changed.
+        // Every file given is written (its tags written anew as the settings say); the report
+        // says so, and how many of them held changes of the user's.
         const qsizetype withChanges = std::count_if(saved.cbegin(), saved.cend(), [&](AudioFile *file) {
             return !tracker || !tracker->knows(file) || modified.contains(file);
         });

@@ -52,8 +52,8 @@ enum AudioFileLoadingTextId : quint32 {
         0xC7035CE5u, // the same for one: "%1 file was saved, but warnings were logged meanwhile: %2"
     FilesSavedTextId = 0xD136E266u,    // [files saved]
     FilesSavedOneTextId = 0xEEC0CE37u, // the same for one: "%1 file saved"
-    // A save of files some of which held no unsaved changes: [files saved with changes, files
-    // written]; none held any: [files written] ("one": for one file).
+    // A save that wrote files some of which held no unsaved changes: [files that held changes,
+    // files written]; none held any: [files written] ("one": for one file).
     SomeFilesSavedTextId = 1522631355u,
     NoChangesSavedTextId = 3490548119u,
     NoChangesSavedOneTextId = 2596485323u,

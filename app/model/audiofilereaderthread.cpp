@@ -84,8 +84,7 @@ void AudioFileReaderThread::run()
     for (const QString &path : std::as_const(paths)) {
         // What a stopped save left beside the file goes when its folder is loaded, once for the
         // readers of one load.
-        if (const QString folder = parentPath(absolutePath(path)); FolderListingCache::firstVisit(folder))
-            removeSaveLeftovers(folder);
+        removeSaveLeftoversBeside(path);
         try {
             // Nothing but a regular file is opened, and the file opened is the one looked at: a
             // pipe put at the path would block this thread for good. Reading notes the file as

@@ -87,7 +87,8 @@ void makeFolder(const QString &path, const FolderTexts &texts)
         fail(texts.root, {native(path)});
     if (exists(path))
         fail(texts.existence, {native(path)});
-    if (!exists(parentPath(withoutTrailingSlash(path))))
+    // A parent that cannot be looked at is left to makePath, which names the system's error.
+    if (isMissingError(pathError(parentPath(withoutTrailingSlash(path)))))
         fail(texts.condition, {native(path)});
     makePath(path);
     Logger::info(texts.done, {native(path)});
@@ -100,9 +101,11 @@ void removeFolder(const QString &path, const FolderTexts &texts)
         fail(texts.noPath);
     if (texts.root && isRootPath(path))
         fail(texts.root, {native(path)});
-    if (!exists(path))
+    // A folder that cannot be looked at is left to removePath, which names the system's error.
+    const int error = entryError(path);
+    if (isMissingError(error))
         fail(texts.existence, {native(path)});
-    if (!isEmptyDirectory(path))
+    if (error == 0 && !isEmptyDirectory(path))
         fail(texts.condition, {native(path)});
     removePath(path);
     Logger::info(texts.done, {native(path)});
@@ -567,7 +570,7 @@ void FileSystemOperation::applyAction(FileSystemAction &action, bool keepsConten
     case FileSystemAction::RemoveFileAction:
         if (path.isEmpty())
             fail(FsRemoveFileNoPathTextId);
-        if (!exists(path))
+        if (isMissingError(entryError(path)))
             fail(FsRemoveFileMissingTextId, {native(path)});
         // removePath would take a whole tree, which no undo of this action could bring back.
         if (QFileInfo(withoutTrailingSlash(path)).isDir()
@@ -617,7 +620,7 @@ void FileSystemOperation::undoAction(FileSystemAction &action, bool keepsContent
     case FileSystemAction::WriteFileAction:
         if (path.isEmpty())
             fail(FsUndoWriteNoPathTextId);
-        if (!exists(path))
+        if (isMissingError(entryError(path)))
             fail(FsUndoWriteMissingTextId, {native(path)});
         if (changedSinceMade(action, path))
             fail(FsUndoWriteChangedTextId, {native(path)});
@@ -646,8 +649,10 @@ void FileSystemOperation::undoAction(FileSystemAction &action, bool keepsContent
         const QString placed = action.placed.isEmpty() ? placedPath(path, target) : action.placed;
         if (copy) {
             // Without its original the copy is the only one left: it stays.
-            if (!exists(path))
+            if (const int error = entryError(path); isMissingError(error))
                 fail(FsUndoCopySourceMissingTextId, {native(path), native(placed)});
+            else if (error != 0)
+                fail(FsUndoCopySourceUnreachedTextId, {native(path), native(placed), qt_error_string(error)});
             // Another program's work since the copy was made is not ours to delete.
             if (changedSinceMade(action, placed))
                 fail(FsUndoCopyChangedTextId, {native(path), native(placed)});

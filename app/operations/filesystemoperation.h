@@ -61,6 +61,7 @@ enum FileSystemOperationTextId : quint32 {
     FsFileRestoredTextId = 0xA47B6272u,          // [path]
     FsUndoCopyNoPathTextId = 0xFE07CC51u,
     FsUndoCopySourceMissingTextId = 0x66C080BFu, // [source, copy]
+    FsUndoCopySourceUnreachedTextId = 1680903282u, // [source, copy, the system's reason]
     FsUndoCopyChangedTextId = 760419296u,        // [source, copy]
     FsCopyUndoneTextId = 0x0D44F43Au,            // [source, copy]
     FsUndoMoveNoPathTextId = 0xA56F2610u,

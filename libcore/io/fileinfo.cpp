@@ -26,12 +26,16 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// The file information of an existing path; a missing one throws the caller's code.
+// The file information of an existing path; a missing one throws the caller's code, one that
+// cannot be looked at says why.
 QFileInfo existingInfo(const QString &path, quint32 missingCode)
 {
     const QString p = withoutTrailingSlash(path);
-    if (!pathExists(p))
-        throw Exception(missingCode, {nativePath(p)}, true);
+    if (const int error = pathError(p)) {
+        if (isMissingError(error))
+            throw Exception(missingCode, {nativePath(p)}, true);
+        throw Exception(FileUnreachableTextId, {nativePath(p), qt_error_string(error)}, true);
+    }
     return QFileInfo(p);
 }
 

@@ -548,6 +548,8 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
     ::closedir(dir);
     QStringList removed;
     QStringList kept;
+    QStringList held;
+    int heldError = 0;
     for (const QByteArray &name : std::as_const(names)) {
         // A save of this process between creating the file and locking it: left alone before
         // a lock of the clean-up's own would make it give the name up.
@@ -577,9 +579,15 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
         const std::optional<FileState> there = fileStateAt(folderFd, name);
         if (!there || there->identity != fileStateFrom(info).identity)
             continue;
-        // Made by a save of ours: only that is removed.
-        if (saveLock == 1 && hasSaveMark(fd) && ::unlinkat(folderFd, name.constData(), 0) == 0) {
-            removed.append(decodedFileName(name));
+        // Made by a save of ours: only that is removed, and it is told as ours where the folder
+        // keeps it for now.
+        if (saveLock == 1 && hasSaveMark(fd)) {
+            if (::unlinkat(folderFd, name.constData(), 0) == 0) {
+                removed.append(decodedFileName(name));
+            } else {
+                heldError = heldError != 0 ? heldError : errno;
+                held.append(decodedFileName(name));
+            }
             continue;
         }
         // Perhaps a stopped save's, which cannot be told from a file of the user's: where the
@@ -590,10 +598,19 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
     if (!removed.isEmpty())
         Logger::info(SaveLeftoversRemovedTextId,
                      {joinedWithin(removed, LogMessage::MaxArgumentLength), shownFolder});
+    if (!held.isEmpty())
+        Logger::warning(SaveLeftoversNotRemovedTextId,
+                        {joinedWithin(held, LogMessage::MaxArgumentLength), shownFolder, qt_error_string(heldError)});
     if (!kept.isEmpty())
         Logger::warning(SaveLeftoversKeptTextId,
                         {joinedWithin(kept, LogMessage::MaxArgumentLength), shownFolder});
     return int(removed.size());
+}
+
+void removeSaveLeftoversBeside(const QString &filePath)
+{
+    if (const QString folder = parentPath(absolutePath(filePath)); FolderListingCache::firstVisit(folder))
+        removeSaveLeftovers(folder);
 }
 
 bool markAsSaveTemporary(int fd)

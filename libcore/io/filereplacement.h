@@ -39,6 +39,9 @@ enum FileReplacementTextId : quint32 {
     SaveLeftoversRemovedTextId = 3797310433u, // "removed what a stopped save, move or copy left in %2: %1"
     // Files of the temporary names that the clean-up could not tell from a user's: [names, folder]
     SaveLeftoversKeptTextId = 2664898139u, // "%2 holds files named as a save names its new files ..."
+    // Files a save of ours left that the folder does not let go of now: [names, folder, the
+    // system's reason for the first]
+    SaveLeftoversNotRemovedTextId = 1340801224u, // "%2 holds what a stopped save, move or copy left ..."
     // Warnings of a save that went through: [display name, what].
     FileAttributesNotKeptTextId = 511098495u, // "%1 was saved as a new file whose extended attributes %2 ..."
     // [display name, the new file's group, the old file's group]
@@ -102,7 +105,12 @@ bool isSaveTemporaryName(const QString &name);
 // of such a name stays. Answers how many went; logs their names once, with the folder's name,
 // and warns once of those that stay though no process holds them (where the file system keeps
 // no mark, they may be what a stopped save left).
+// Those the folder does not let go of now (read-only, a share that does not answer) are named
+// with the system's reason, and go at a later call once it does.
 int removeSaveLeftovers(const QString &folder, int folderFd = -1);
+// The same for the folder of the file, the first time that folder is met within the current
+// FolderListingCache scope: what a load or a read of many files of a folder does once.
+void removeSaveLeftoversBeside(const QString &filePath);
 // For tests: marks the open file as a new file of a save, as a save marks its own.
 bool markAsSaveTemporary(int fd);
 // Creates a new file, empty and private, beside `name` in the open folder under a temporary

@@ -52,24 +52,31 @@ bool entryExists(const QString &path)
     return pathExists(path) || isSymLink(path);
 }
 
-// The system's error for the entry itself (a link not followed); 0 where it is there.
-int entryError(const QString &path)
+// A path that cannot be looked at is missing only where the system says so (error from
+// entryError or pathError); a share that does not answer, or a folder that may not be searched,
+// is named by its own error.
+void throwUnlessReached(int error, const QString &source, const QString &destination, quint32 missingId,
+                        quint32 failedId)
 {
-    struct stat status {};
-    return ::lstat(QFile::encodeName(withoutTrailingSlash(path)).constData(), &status) == 0 ? 0 : errno;
-}
-
-// A source that cannot be reached is missing only where the system says so; a share that does
-// not answer, or a folder that may not be searched, is named by its own error.
-void checkSourceReached(const QString &source, const QString &destination, quint32 missingId, quint32 failedId)
-{
-    const int error = entryError(source);
     if (error == 0)
         return;
-    if (error == ENOENT || error == ENOTDIR)
+    if (isMissingError(error))
         throw Exception(missingId, {nativePath(source), nativePath(destination)}, true);
     throw Exception(failedId,
                     {nativePath(source), nativePath(destination), QString::fromLocal8Bit(std::strerror(error))}, true);
+}
+
+void checkSourceReached(const QString &source, const QString &destination, quint32 missingId, quint32 failedId)
+{
+    throwUnlessReached(entryError(source), source, destination, missingId, failedId);
+}
+
+// The folder the destination goes into, through a link as the copy or move goes.
+void checkDestinationFolderReached(const QString &source, const QString &destination, quint32 missingId,
+                                   quint32 failedId)
+{
+    if (!isRootPath(destination))
+        throwUnlessReached(pathError(parentPath(destination)), source, destination, missingId, failedId);
 }
 
 // A folder to descend into; a link to a folder is a leaf.
@@ -342,7 +349,7 @@ void removePath(const QString &path, ProgressObject *progress)
 {
     const QString p = withoutTrailingSlash(path);
     if (const int error = entryError(p)) {
-        if (error == ENOENT || error == ENOTDIR)
+        if (isMissingError(error))
             throw Exception(TreeRemoveMissingTextId, {nativePath(p)}, true);
         throw Exception(TreeRemoveFailedTextId, {nativePath(p), QString::fromLocal8Bit(std::strerror(error))}, true);
     }
@@ -361,8 +368,7 @@ void copyPath(const QString &source, const QString &destination, ProgressObject 
 {
     QString dst = destination;
     checkSourceReached(source, dst, TreeCopySourceMissingTextId, TreeCopyFailedTextId);
-    if (!isRootPath(dst) && !pathExists(parentPath(dst)))
-        throw Exception(TreeCopyDestinationFolderMissingTextId, {nativePath(source), nativePath(dst)}, true);
+    checkDestinationFolderReached(source, dst, TreeCopyDestinationFolderMissingTextId, TreeCopyFailedTextId);
     if (entryExists(dst)) {
         if (!isDirectory(dst))
             throw Exception(TreeCopyDestinationExistsTextId, {nativePath(source), nativePath(dst)}, true);
@@ -388,8 +394,7 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
     checkSourceReached(source, dst, TreeMoveSourceMissingTextId, TreeMoveFailedTextId);
     if (isRootPath(source))
         throw Exception(TreeMoveRootTextId, {nativePath(source), nativePath(dst)}, true);
-    if (!isRootPath(dst) && !pathExists(parentPath(dst)))
-        throw Exception(TreeMoveDestinationFolderMissingTextId, {nativePath(source), nativePath(dst)}, true);
+    checkDestinationFolderReached(source, dst, TreeMoveDestinationFolderMissingTextId, TreeMoveFailedTextId);
 
     if (isSameEntry(withoutTrailingSlash(absolutePath(source)), withoutTrailingSlash(absolutePath(dst)))) {
         // The disk calls both one entry: a new case of its name. It goes through a free
@@ -473,8 +478,13 @@ void createLink(const QString &linkPath, const QString &target)
 void truncateFile(const QString &path, qint64 size)
 {
     const QString p = withoutTrailingSlash(path);
-    if (!pathExists(p))
-        throw Exception(TreeResizeMissingTextId, {nativePath(p)}, true);
+    if (const int error = pathError(p)) {
+        if (isMissingError(error))
+            throw Exception(TreeResizeMissingTextId, {nativePath(p)}, true);
+        throw Exception(TreeResizeFailedTextId,
+                        {nativePath(p), QVariant::fromValue<qint64>(size), QString::fromLocal8Bit(std::strerror(error))},
+                        true);
+    }
     if (!QFileInfo(p).isFile())
         throw Exception(TreeResizeNotAFileTextId, {nativePath(p)}, true);
     QFile file(p);

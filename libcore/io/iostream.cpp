@@ -851,7 +851,7 @@ QByteArray IoStream::readAllAt(qint64 pos)
 bool IoStream::flushFile()
 {
     auto *file = qobject_cast<QFileDevice *>(m_device);
-    return !file || file->flush();
+    return !file || flushWhole(file);
 }
 
 // Throws a write failure. A file whose write failed is closed first: the bytes it still
@@ -876,7 +876,7 @@ void IoStream::write(const char *data, qint64 n)
     const qint64 before = m_device->pos();
     if (journalActive() && n > 0)
         journal().beforeWrite(before, data, n);
-    const qint64 written = n < 0 ? -1 : m_device->write(data, n);
+    const qint64 written = n < 0 ? -1 : writeWhole(m_device, data, n);
     if (written != n || !flushFile())
         throwWriteFailure(IoStreamWriteShortTextId, {n, before, displayName()});
     if (journalActive())
@@ -892,7 +892,8 @@ void IoStream::writeBytes(const QByteArray &bytes)
         journal().beforeWrite(before, bytes.constData(), bytes.size());
     // The edits of a transaction keep a large array written (a picture) without copying it.
     const qint64 written =
-        m_overlay && m_device == m_overlay ? m_overlay->writeShared(bytes) : m_device->write(bytes);
+        m_overlay && m_device == m_overlay ? m_overlay->writeShared(bytes)
+                                           : writeWhole(m_device, bytes.constData(), bytes.size());
     if (written != bytes.size() || !flushFile())
         throwWriteFailure(IoStreamWriteBytesShortTextId, {qint64(bytes.size()), before, displayName()});
     if (journalActive())

@@ -376,7 +376,7 @@ void IoStreamJournal::ensureDeviceSize(qint64 size)
         bool grown = device->seek(at);
         while (grown && at < size) {
             const qint64 length = qMin<qint64>(zeros.size(), size - at);
-            grown = device->write(zeros.constData(), length) == length;
+            grown = writeWhole(device, zeros.constData(), length) == length;
             at += length;
         }
         if (!grown) {
@@ -486,7 +486,7 @@ void IoStreamJournal::deviceWrite(qint64 at, const QByteArray &bytes)
         m_undoWroteNothing = false;
         m_undoneWhole = false;
     }
-    if (device->write(bytes) != bytes.size() || !m_stream.flushFile())
+    if (writeWhole(device, bytes.constData(), bytes.size()) != bytes.size() || !m_stream.flushFile())
         m_stream.throwWriteFailure(IoStreamWriteBytesShortTextId,
                                    {qint64(bytes.size()), at, m_stream.displayName()});
     m_deviceSize = qMax(m_deviceSize, at + bytes.size());

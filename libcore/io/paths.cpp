@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 #include "libcore/text/codepoint.h"
@@ -177,6 +179,25 @@ bool pathExists(QString path)
 {
     const QString p = withoutTrailingSlash(path);
     return !p.isEmpty() && QFileInfo(p).exists();
+}
+
+int pathError(const QString &path)
+{
+    const QString p = withoutTrailingSlash(path);
+    struct stat status {};
+    return ::stat(QFile::encodeName(p).constData(), &status) == 0 ? 0 : errno;
+}
+
+int entryError(const QString &path)
+{
+    const QString p = withoutTrailingSlash(path);
+    struct stat status {};
+    return ::lstat(QFile::encodeName(p).constData(), &status) == 0 ? 0 : errno;
+}
+
+bool isMissingError(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
 }
 
 bool isDirectory(QString path)

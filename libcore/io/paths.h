@@ -32,6 +32,13 @@ QString fromNativeSeparators(QString path);
 QString visiblePath(const QString &path);
 
 bool pathExists(QString path);
+// Why the path cannot be looked at (the system's error number), 0 when it can: pathError follows
+// a link at the path, entryError takes the link itself.
+int pathError(const QString &path);
+int entryError(const QString &path);
+// Whether such an error says that nothing is there: any other (a share that does not answer, a
+// folder that may not be searched) says nothing of whether it is.
+bool isMissingError(int error);
 bool isDirectory(QString path);
 bool isReadable(QString path);
 bool isExecutable(QString path);

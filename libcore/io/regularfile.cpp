@@ -295,3 +295,29 @@ QString RegularFile::fileName() const
 {
     return isOpen() ? m_path : QFile::fileName();
 }
+
+qint64 writeWhole(QIODevice *device, const char *data, qint64 n)
+{
+    qint64 done = 0;
+    while (done < n) {
+        const qint64 written = device->write(data + done, n - done);
+        if (written <= 0)
+            return done > 0 ? done : written;
+        done += written;
+    }
+    return done;
+}
+
+bool flushWhole(QFileDevice *file)
+{
+    // Each flush that fails part-way has written some of the buffer; one that wrote nothing
+    // holds the system's error.
+    for (qint64 left = file->bytesToWrite();;) {
+        if (file->flush())
+            return true;
+        const qint64 now = file->bytesToWrite();
+        if (now == 0 || now >= left)
+            return false;
+        left = now;
+    }
+}

@@ -51,6 +51,13 @@ std::optional<FileState> fileStateAsReached(const QString &top, const QString &p
 // is not a regular file.
 QString openFailureText(int error);
 
+// Write and flush a device as far as the system takes the bytes. A write the system cuts short
+// part-way (a disk that fills) leaves QFile without an error of its own ("Unknown error"): the
+// rest is written again, as a caller of write(2) does, so that the call that fails gives the
+// device the system's error. writeWhole answers the bytes written, or -1 when none were.
+qint64 writeWhole(QIODevice *device, const char *data, qint64 n);
+bool flushWhole(QFileDevice *file);
+
 // A file that opens through openRegularFile, whatever opens it (the file's readers, a reopen
 // after a failed write): a pipe or a device put at its path never holds the thread. It keeps its
 // name while open. A path of the resource packages (":/...") opens as QFile opens it.

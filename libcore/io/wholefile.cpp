@@ -10,6 +10,7 @@
 
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/iostream.h"
+#include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
 
 namespace {
@@ -76,10 +77,13 @@ void writeNewFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw Exception(WholeFileCreateFailedTextId, {QDir::toNativeSeparators(path), file.errorString()});
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const bool written = writeWhole(&file, bytes.constData(), bytes.size()) == bytes.size() && flushWhole(&file);
+    // Taken before the close, which clears an error of the writes once it has flushed nothing.
+    QString reason = written ? QString() : file.errorString();
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
+        if (written)
+            reason = file.errorString();
         file.remove();
         throw Exception(WholeFileCreateFailedTextId, {QDir::toNativeSeparators(path), reason});
     }

@@ -18,14 +18,18 @@
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/folderwalk.h"
+#include "libcore/io/iostream.h"
 #include "libcore/io/regularfile.h"
+#include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libcore/text/texttable.h"
 #include "shared/support_casefolding.h"
+#include "shared/support_mount.h"
 #include "shared/support_socket.h"
 #include "shared/support_skip.h"
+#include "shared/support_testshare.h"
 
 namespace {
 
@@ -1892,6 +1896,86 @@ private Q_SLOTS:
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
         QVERIFY2(!output.contains("SKIP"), output.constData());
+    }
+
+    // ---- failures named by the system's error ----
+
+    // A call that fails gives the system's error of the call that failed: a folder that cannot
+    // be looked at is not said to be missing, and a write that the disk cuts short part-way
+    // names what stopped it.
+    void failuresNameTheSystemsError_data()
+    {
+        QTest::addColumn<QString>("fault"); // "drop": the share goes away; "EIO": it fails; "full": a small disk
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<int>("error");
+        QTest::newRow("move into a folder of a dropped share")
+            << "drop" << "move" << quint32(TreeMoveFailedTextId) << ENOTCONN;
+        QTest::newRow("copy into a folder the share cannot look at")
+            << "EIO" << "copy" << quint32(TreeCopyFailedTextId) << EIO;
+        QTest::newRow("size of a file on a dropped share")
+            << "drop" << "size" << quint32(FileUnreachableTextId) << ENOTCONN;
+        QTest::newRow("resize of a file on a dropped share")
+            << "drop" << "resize" << quint32(TreeResizeFailedTextId) << ENOTCONN;
+        QTest::newRow("new file on a full disk") << "full" << "new file" << quint32(WholeFileCreateFailedTextId) << ENOSPC;
+        QTest::newRow("stream on a full disk") << "full" << "stream" << quint32(IoStreamWriteBytesShortTextId) << ENOSPC;
+        QTest::newRow("stream on a share whose writes fail")
+            << "EIO" << "stream" << quint32(IoStreamWriteBytesShortTextId) << EIO;
+    }
+
+    void failuresNameTheSystemsError()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, call);
+        QFETCH(quint32, code);
+        QFETCH(int, error);
+        TestShare share;
+        std::unique_ptr<TestMount> disk;
+        QString folder;
+        if (fault == u"full") {
+            folder = root() + QStringLiteral("/small");
+            disk = TestMount::tmpfs(folder, QStringLiteral("64k"));
+            if (!disk->mounted())
+                MELO_SKIP_TOOL("a small disk cannot be mounted: " + disk->reason());
+        } else {
+            if (!share.mount())
+                MELO_SKIP_TOOL(share.whyNot());
+            folder = share.path(QStringLiteral("album"));
+            QVERIFY(QDir().mkpath(folder));
+        }
+        const QString local = root() + QStringLiteral("/a.mp3");
+        makeFile(local);
+        makeFile(folder + QStringLiteral("/a.mp3"));
+        const QString target = folder + QStringLiteral("/cover.jpg");
+        // More than the small disk holds, more than a file's buffer.
+        const QByteArray bytes(200 * 1024, 'x');
+        if (fault == u"drop")
+            share.drop();
+        else if (fault == u"EIO" && call == u"stream")
+            share.fail(QStringLiteral("EIO"), QStringLiteral("write"), QStringLiteral("cover.jpg"), 0, 1); // made, not written
+        else if (fault == u"EIO")
+            share.fail(QStringLiteral("EIO"), QStringLiteral("getattr"), QStringLiteral("album"));
+        Exception failure(0, {}, false);
+        try {
+            if (call == u"move")
+                movePath(local, target);
+            else if (call == u"copy")
+                copyPath(local, target);
+            else if (call == u"size")
+                fileSize(folder + QStringLiteral("/a.mp3"));
+            else if (call == u"resize")
+                truncateFile(folder + QStringLiteral("/a.mp3"), 10);
+            else if (call == u"new file")
+                writeNewFile(target, bytes);
+            else
+                IoStream(target, QIODevice::WriteOnly).writeBytes(bytes);
+        } catch (const Exception &e) {
+            failure = e;
+        }
+        share.clearFaults();
+        // The code is the one that tells the reason, never one of a missing folder.
+        QCOMPARE(failure.code, code);
+        QCOMPARE(failure.arguments.last().toString(), qt_error_string(error));
     }
 };
 

@@ -12,11 +12,13 @@
 
 #include "app/identification/identificationtextids.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/savelock.h"
 #include "app/tagscript/tagscript.h"
 #include "shared/support_tools.h"
 #include "tools/tagtool/tagtooltextids.h"
+#include "shared/support_mount.h"
 #include "shared/support_rawpaths.h"
 #include "shared/support_skip.h"
 #include "shared/support_httpserver.h"
@@ -347,6 +349,78 @@ private Q_SLOTS:
     }
 
     // A folder stands for its audio files and those of its subfolders, each folder's own first.
+
+    // What a stopped save left in a folder: `read` and `edit` name it as the window's reports do,
+    // and what the program can tell as its own goes, or, while the folder does not let it go,
+    // is named with why and goes at a later run.
+    void saveLeftovers_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("readOnly");
+        for (const char *verb : {"read", "edit"}) {
+            QTest::addRow("%s, a save's own", verb) << verb << true << false;
+            QTest::addRow("%s, a save's own in a read-only folder", verb) << verb << true << true;
+            QTest::addRow("%s, not told from a user's file", verb) << verb << false << false;
+        }
+    }
+    void saveLeftovers()
+    {
+        QFETCH(QString, verb);
+        QFETCH(bool, marked);
+        QFETCH(bool, readOnly);
+        const QString folder = m_dir.filePath(QStringLiteral("leftovers%1").arg(++m_copies));
+        QVERIFY(QDir().mkpath(folder));
+        const QString song = folder + QStringLiteral("/song.mp3");
+        QVERIFY(QFile::copy(m_audio, song));
+        const QString name = QStringLiteral(".song.mp3.melotaxonic-save-k1ll3d");
+        const QString leftover = folder + u'/' + name;
+        {
+            QFile copy(leftover);
+            QVERIFY(copy.open(QIODevice::WriteOnly));
+            QVERIFY(copy.write(contents(song)) > 0 && copy.flush());
+            if (marked && !markAsSaveTemporary(copy.handle()))
+                QSKIP("the file system here keeps no extended attributes");
+        }
+        std::shared_ptr<void> unwritable;
+        if (readOnly) {
+            QString why;
+            unwritable = makeUnwritable(folder, &why);
+            if (!unwritable)
+                MELO_SKIP_TOOL(why);
+        }
+        // Nothing is saved into a folder that cannot be written.
+        QStringList arguments = verb == u"read" ? QStringList{"read", folder}
+                                                : QStringList{"edit", folder, "--set", "Title=New"};
+        if (verb == u"edit" && !readOnly)
+            arguments.append(QStringLiteral("--save"));
+        const auto warned = [&](const Run &run, quint32 code) {
+            const QList<QByteArray> lines = run.err.split('\n');
+            return std::any_of(lines.cbegin(), lines.cend(), [&](const QByteArray &line) {
+                return line.startsWith("Warning " + QByteArray::number(code) + ": ") && line.contains(name.toUtf8())
+                    && line.contains(QFile::encodeName(folder));
+            });
+        };
+        const Run run = tagtool(arguments);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const quint32 code = !marked ? quint32(SaveLeftoversKeptTextId)
+            : readOnly               ? quint32(SaveLeftoversNotRemovedTextId)
+                                     : quint32(SaveLeftoversRemovedTextId);
+        QVERIFY2(warned(run, code), run.err.constData());
+        QCOMPARE(QFileInfo::exists(leftover), !marked || readOnly);
+        if (verb == u"edit" && !readOnly)
+            QVERIFY2(run.out.contains("\"saved\":true"), run.out.constData());
+        if (!readOnly)
+            return;
+        QVERIFY2(run.err.contains(qt_error_string(EROFS).toUtf8()) || run.err.contains(qt_error_string(EACCES).toUtf8()),
+                 run.err.constData());
+        // Once the folder can be written again, the next run removes it.
+        unwritable.reset();
+        const Run again = tagtool(arguments);
+        QVERIFY2(again.exitCode == 0, again.err.constData());
+        QVERIFY2(warned(again, SaveLeftoversRemovedTextId), again.err.constData());
+        QVERIFY(!QFileInfo::exists(leftover));
+    }
     void readFolder()
     {
         const QString folder = m_dir.filePath(QStringLiteral("readfolder"));

@@ -144,6 +144,8 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
 {
     HeadlessMainWindow window;
     window.showsHints = false;
+    // The load and the save each clear what a stopped save left in the folders.
+    SaveLeftoverWarnings leftovers;
     const ToolLoad load = ToolLoad::run(
         window, [this] { addFolders({QDir(folder).absolutePath()}, true); }, folder);
     const QList<AudioFile *> &files = load.files;

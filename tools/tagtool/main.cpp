@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "libcore/image/codedimage.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/rollbackjournal.h"
@@ -149,6 +150,7 @@ bool readReports(const ToolArguments &arguments)
 {
     // Files of one folder are read in turn and share its listing.
     FolderListingCache::Scope batch;
+    SaveLeftoverWarnings leftovers;
     bool allRead = true;
     for (qsizetype i = 0; i < arguments.operands.size(); ++i) {
         const QString &argument = arguments.operands.at(i);
@@ -183,6 +185,8 @@ bool readReports(const ToolArguments &arguments)
             }
         }
         for (const QString &path : std::as_const(paths)) {
+            // What a stopped save left beside the file goes, as when the program loads it.
+            removeSaveLeftoversBeside(path);
             const QJsonObject report = TagReport::read(path, walkTop);
             allRead = allRead && report.value(QStringLiteral("error")).isNull();
             printJsonLine(report);

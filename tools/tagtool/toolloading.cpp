@@ -16,6 +16,7 @@
 #include "app/model/audiofilemodeldata.h"
 #include "app/shell/headlessmainwindow.h"
 #include "libcore/io/filedescriptor.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
@@ -99,4 +100,21 @@ void printProblems(const QList<LogMessage> &problems)
 {
     for (const LogMessage &problem : problems)
         printError(problem.code, problem.text());
+}
+
+SaveLeftoverWarnings::SaveLeftoverWarnings()
+{
+    setRegistered(true);
+}
+
+SaveLeftoverWarnings::~SaveLeftoverWarnings()
+{
+    setRegistered(false);
+}
+
+void SaveLeftoverWarnings::log(const LogMessage &message)
+{
+    if (message.code == SaveLeftoversRemovedTextId || message.code == SaveLeftoversKeptTextId
+        || message.code == SaveLeftoversNotRemovedTextId)
+        printWarning(message.code, message.text());
 }

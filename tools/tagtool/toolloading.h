@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "libcore/log/logger.h"
 #include "libcore/log/logmessage.h"
 
 class AudioFile;
@@ -33,3 +34,14 @@ void printError(quint32 code, const QString &message);
 // "Warning CODE: message": what the user learns without the run failing.
 void printWarning(quint32 code, const QString &message);
 void printProblems(const QList<LogMessage> &problems);
+
+// While it lives, says on standard error what the program says of the files a stopped save
+// left in a folder that a verb reads or loads (removed, or left there with why), as warning
+// lines: the window's reports name them, and the run does not fail for them.
+class SaveLeftoverWarnings : public Logger
+{
+public:
+    SaveLeftoverWarnings();
+    ~SaveLeftoverWarnings() override;
+    void log(const LogMessage &message) override;
+};

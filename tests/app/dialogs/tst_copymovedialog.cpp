@@ -513,8 +513,7 @@ private Q_SLOTS:
                                [](const LogMessage &m) { return m.code == MoveSourceMissingTextId; }),
                  vanished);
         QCOMPARE(shown.last().code, summary);
-        if (summary == MoveNoneDoneTextId)
-            QCOMPARE(shown.last().arguments, QVariantList{4});
+        QCOMPARE(shown.last().arguments, summary == MoveNoneDoneTextId ? QVariantList{4} : QVariantList({1, 4}));
     }
 
     void rootValidation_data()

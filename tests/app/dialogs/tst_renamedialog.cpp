@@ -335,6 +335,8 @@ private Q_SLOTS:
         QCOMPARE(files.disk(), (QStringList{"fine.mp3"}));
         QCOMPARE(files.table(), (QStringList{"a.mp3 (missing)", "fine.mp3"}));
         QCOMPARE(files.window.shownMessages.last().last().code, quint32(RenameFailedTextId));
+        // Besides the file that failed, the summary counts those renamed.
+        QCOMPARE(files.window.shownMessages.last().last().arguments, QVariantList({1, 2}));
 
         const auto skipped = [&files] {
             const QList<LogMessage> &shown = files.window.shownMessages.last();

@@ -2212,6 +2212,10 @@ private Q_SLOTS:
                                         "as that of the file kept.";
         QTest::newRow("left") << 2 << 0 << true << quint32(AdditionSummaryTextId) << int(Info)
                               << "1 of 2 files were put into the library. 1 was left where it was.";
+        // Its reason is in the details, which the box shows below the summary.
+        QTest::newRow("one failed") << 2 << 1 << false << quint32(AdditionSummaryTextId) << int(Warning)
+                                    << "1 of 2 files were put into the library. 1 could not be put into the "
+                                       "library, named in the details.";
     }
     void workerSummary()
     {
@@ -2230,7 +2234,16 @@ private Q_SLOTS:
         if (duplicate)
             files.append(source(same ? "v/a.mp3" : "v/a.flac", withBpm(track("Art", QString(), "New"), 2),
                                 same ? m_long[24] : m_flac));
+        // A second file, gone from its folder before the addition reaches it.
+        const bool failing = QLatin1String(QTest::currentDataTag()) == QLatin1String("one failed");
+        AudioFile *gone = failing ? source("w/b.mp3", withBpm(track("Art", QString(), "Other"), 9), m_mp3) : nullptr;
+        if (gone)
+            files.append(gone);
         auto data = plan(files);
+        if (gone) {
+            QVERIFY(QFile::remove(gone->filePath()));
+            files.removeOne(gone);
+        }
         // A data folder under a file: no trash can be made there.
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
         const auto restore = qScopeGuard([&dataHome] { qputenv("XDG_DATA_HOME", dataHome); });

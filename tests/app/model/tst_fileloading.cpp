@@ -712,18 +712,25 @@ void TestFileLoading::saveAudioFiles_failuresCountFilesWithChanges()
     QCOMPARE(shown.last().arguments, changedFails ? QVariantList({1, 3}) : QVariantList({1}));
 }
 
-// A save that went through counts as saved only the files that held unsaved changes, and
-// says so when some or all of those it wrote held none.
+// A save that went through says how many files it wrote, every one given, and how many of them
+// held unsaved changes.
 void TestFileLoading::saveAudioFiles_countsFilesWithChanges_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("changed");
     QTest::addColumn<quint32>("code");
     QTest::addColumn<QVariantList>("arguments");
-    QTest::newRow("all changed") << 3 << 3 << quint32(FilesSavedTextId) << QVariantList{3};
-    QTest::newRow("one of three") << 3 << 1 << quint32(SomeFilesSavedTextId) << QVariantList{1, 3};
-    QTest::newRow("none of three") << 3 << 0 << quint32(NoChangesSavedTextId) << QVariantList{3};
-    QTest::newRow("one file, unchanged") << 1 << 0 << quint32(NoChangesSavedOneTextId) << QVariantList{1};
+    QTest::addColumn<QString>("words");
+    QTest::newRow("all changed") << 3 << 3 << quint32(FilesSavedTextId) << QVariantList{3} << "3 files saved";
+    QTest::newRow("one of three") << 3 << 1 << quint32(SomeFilesSavedTextId) << QVariantList{1, 3}
+                                  << "3 files written; 1 of them held unsaved changes";
+    // Two writers.
+    QTest::newRow("5 of 30") << 30 << 5 << quint32(SomeFilesSavedTextId) << QVariantList{5, 30}
+                             << "30 files written; 5 of them held unsaved changes";
+    QTest::newRow("none of three") << 3 << 0 << quint32(NoChangesSavedTextId) << QVariantList{3}
+                                   << "3 files written; none of them held unsaved changes";
+    QTest::newRow("one file, unchanged") << 1 << 0 << quint32(NoChangesSavedOneTextId) << QVariantList{1}
+                                         << "1 file written; it held no unsaved changes";
 }
 
 void TestFileLoading::saveAudioFiles_countsFilesWithChanges()
@@ -732,6 +739,7 @@ void TestFileLoading::saveAudioFiles_countsFilesWithChanges()
     QFETCH(int, changed);
     QFETCH(quint32, code);
     QFETCH(QVariantList, arguments);
+    QFETCH(QString, words);
     AudioFileFactory factory;
     QStringList paths;
     for (int i = 0; i < count; ++i)
@@ -754,6 +762,7 @@ void TestFileLoading::saveAudioFiles_countsFilesWithChanges()
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.last().code, code);
     QCOMPARE(shown.last().arguments, arguments);
+    QCOMPARE(shown.last().text(), words);
     for (int i = 0; i < count; ++i)
         QCOMPARE(titleOnDisk(files.at(i)->filePath()), i < changed ? QStringLiteral("changed") : original);
 }
