@@ -230,6 +230,19 @@ class TestDockEditing : public QObject
         return result;
     }
 
+    // The release date field of the dock, clicked once it can take the typing; null when it
+    // does not come or take the focus.
+    DateTimeEditor *clickReleaseDate()
+    {
+        if (!showTabOf(TagItemType::ReleaseDate))
+            return nullptr;
+        auto *input = qobject_cast<DateTimeEditor *>(inputOf(TagItemType::ReleaseDate));
+        if (!input || !QTest::qWaitFor([input] { return input->isEnabled(); }))
+            return nullptr;
+        QTest::mouseClick(input, Qt::LeftButton);
+        return QTest::qWaitFor([input] { return QApplication::focusWidget() == input; }) ? input : nullptr;
+    }
+
     qsizetype undoSteps() const { return w->operationQueue()->undoStack().size(); }
 
     // Clicks into the field, types over its text and presses Return; true once that made one
@@ -484,13 +497,9 @@ private Q_SLOTS:
         const PartialDateTime date(2001, 1, 1);
         files = addFiles(3, {{TagItemType::ReleaseDate, QVariant::fromValue(date)}});
         selectRows(files);
-        QVERIFY(showTabOf(TagItemType::ReleaseDate));
-        auto *input = qobject_cast<DateTimeEditor *>(inputOf(TagItemType::ReleaseDate));
-        QVERIFY(input);
-        QTRY_VERIFY(input->isEnabled());
         const qsizetype steps = undoSteps();
-        QTest::mouseClick(input, Qt::LeftButton);
-        QTRY_COMPARE(QApplication::focusWidget(), input);
+        DateTimeEditor *input = clickReleaseDate();
+        QVERIFY(input);
         QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(input, keys);
         QCOMPARE(input->displayText(), kept);
@@ -555,13 +564,9 @@ private Q_SLOTS:
         files = addFiles(2, {{TagItemType::ReleaseDate, QVariant::fromValue(stored)}});
         const QList<AudioFile *> other = addFiles(1);
         selectRows(files);
-        QVERIFY(showTabOf(TagItemType::ReleaseDate));
-        auto *input = qobject_cast<DateTimeEditor *>(inputOf(TagItemType::ReleaseDate));
-        QVERIFY(input);
-        QTRY_VERIFY(input->isEnabled());
         const qsizetype steps = undoSteps();
-        QTest::mouseClick(input, Qt::LeftButton);
-        QTRY_COMPARE(QApplication::focusWidget(), input);
+        DateTimeEditor *input = clickReleaseDate();
+        QVERIFY(input);
         QTest::keyClick(input, Qt::Key_Home);
         QTest::keyClicks(input, QStringLiteral("2021"));
         QCOMPARE(input->displayText(), QStringLiteral("2021-02-29 __:__:__"));

@@ -86,6 +86,19 @@ class TestKeyboard : public QObject
         QCoreApplication::processEvents();
     }
 
+    // From the ribbon's tabs, Down and then Right up to the page's button of the command.
+    static bool focusPageButtonOf(QAction *command)
+    {
+        const auto reached = [command] {
+            auto *button = qobject_cast<QToolButton *>(focus());
+            return button && button->defaultAction() == command;
+        };
+        key(Qt::Key_Down);
+        for (int i = 0; i < 30 && !reached(); ++i)
+            key(Qt::Key_Right);
+        return reached();
+    }
+
     QAbstractItemModel *items() const { return w->model()->itemModel(); }
 
     // The table with the focus and its first cell current and selected.
@@ -409,15 +422,7 @@ private Q_SLOTS:
             key(Qt::Key_V, Qt::AltModifier);
             QTRY_COMPARE(focus(), ribbon->tabWidget->tabBar());
             if (place == QLatin1String("ribbon button")) {
-                key(Qt::Key_Down);
-                for (int i = 0; i < 30; ++i) {
-                    auto *button = qobject_cast<QToolButton *>(focus());
-                    if (button && button->defaultAction() == ViewActions::logDockAction())
-                        break;
-                    key(Qt::Key_Right);
-                }
-                auto *button = qobject_cast<QToolButton *>(focus());
-                QVERIFY(button && button->defaultAction() == ViewActions::logDockAction());
+                QVERIFY(focusPageButtonOf(ViewActions::logDockAction()));
                 key(pressed);
                 if (pressed == Qt::Key_Return)
                     QTRY_VERIFY(w->logDock()->isVisible());
@@ -446,15 +451,7 @@ private Q_SLOTS:
         key(Qt::Key_V, Qt::AltModifier);
         QTRY_COMPARE(focus(), ribbon->tabWidget->tabBar());
         QCOMPARE(ribbon->page(ribbon->tabWidget->currentIndex())->title(), QStringLiteral("View"));
-        key(Qt::Key_Down);
-        for (int i = 0; i < 30; ++i) {
-            auto *button = qobject_cast<QToolButton *>(focus());
-            if (button && button->defaultAction() == ViewActions::logDockAction())
-                break;
-            key(Qt::Key_Right);
-        }
-        auto *button = qobject_cast<QToolButton *>(focus());
-        QVERIFY(button && button->defaultAction() == ViewActions::logDockAction());
+        QVERIFY(focusPageButtonOf(ViewActions::logDockAction()));
         key(Qt::Key_Return);
         QTRY_VERIFY(w->logDock()->isVisible());
         QCOMPARE(focus(), w->tableView());
