@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/library/musiclibrary.h"
 #include "libcore/io/filetransfer.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/log/logmessage.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/counttext.h"
 #include "libcore/xml/xmlutil.h"
 #include "libcore/settings/settingsvaluecheck.h"
 #include "libtagging/model/writtentagtypescheck.h"
@@ -80,11 +82,17 @@ bool SettingsTransfer::importSettings(const QString &path, const QString &settin
                                 true);
         }
         SettingsStore::loadFile(path);
-        checkValues();
+        // The libraries are held in memory as read: what is shown and edited next is the file's.
+        MusicLibrary::reloadLibraries();
+        const int notUsed = checkValues();
         SettingsStore::saveFile(settingsPath);
         Logger::logToAll(LogMessage(SettingsImportedTextId, Info, {native(path)}));
         if (!kept.isEmpty())
             Logger::logToAll(LogMessage(ImportKeptCopyTextId, Info, {native(kept)}));
+        // What the user has to look at comes first in the report, not the copy kept.
+        if (notUsed > 0)
+            Logger::warning(countTextId(notUsed, ImportValuesNotUsedOneTextId, ImportValuesNotUsedTextId),
+                            {notUsed});
         return true;
     } catch (const Exception &) {
         Logger::error(SettingsImportFailedTextId, {native(path)});

@@ -15,6 +15,9 @@ enum SettingsTransferTextId : quint32 {
     ImportNoKnownKeyTextId = 2983971307u,     // [native path, application]
     ImportKeptCopyTextId = 461040387u,        // [native path of the copy]
     ImportCopyFailedTextId = 2317977363u,     // [native settings path, native path of the copy]
+    // Logged last, so that the report leads with it: [count]
+    ImportValuesNotUsedOneTextId = 3081535307u,
+    ImportValuesNotUsedTextId = 2547564004u,
 };
 
 // Copies the user's settings document to a file and back. Both log what happened (to the
@@ -30,7 +33,8 @@ bool exportSettings(const QString &path);
 // settings document is taken: its root is "settings" and it holds at least one key the
 // program knows; anything else changes nothing. The replaced settings file is kept beside
 // it first ("settings.xml.bak", numbered when taken). Values the program cannot use are put
-// right (checkValues) before the file is written.
+// right (checkValues) before the file is written, and their count is logged last. The music
+// libraries are read again from the imported settings.
 bool importSettings(const QString &path, const QString &settingsPath);
 
 // Puts right every value of the user's settings that the program cannot use, each named in

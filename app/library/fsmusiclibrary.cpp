@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/library/libraryfiletransfer.h"
+#include "app/library/libraryrelocationrecord.h"
 #include "app/library/musiclibraryprocessingdata.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filetree.h"
@@ -188,6 +189,31 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
     // Files without a target stay where they are.
     addReport.kept = int(std::max<qsizetype>(0, data->files.size() - planned.size()));
     files->setMaximum(int(planned.size()));
+    // Named at the next start if a kill stops the addition: nothing moves before it is on the
+    // disk, and it goes once the addition ends, however it ends.
+    LibraryRelocationRecord record;
+    record.addition = true;
+    record.copies = !options.move;
+    record.libraryId = id;
+    record.libraryName = name;
+    record.targetRoot = withoutTrailingSlash(rootPath);
+    const QString below = withTrailingSlash(record.targetRoot);
+    for (AudioFile *file : std::as_const(planned)) {
+        const QString target = data->targetPaths.value(file);
+        if (data->isDiscardedDuplicate(file) || !target.startsWith(below))
+            continue;
+        record.sources.append(file->filePath());
+        record.files.append(target.mid(below.size()));
+    }
+    try {
+        if (!record.sources.isEmpty())
+            record.write();
+    } catch (const Exception &) {
+        // Said why; every file stays where it is.
+        addReport.kept += int(planned.size());
+        return result;
+    }
+    const auto done = qScopeGuard([&record] { record.remove(); });
     for (qsizetype i = 0; i < planned.size(); ++i) {
         AudioFile *file = planned.at(i);
         const QString target = data->targetPaths.value(file);

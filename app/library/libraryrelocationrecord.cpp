@@ -28,6 +28,7 @@
 namespace {
 
 const QLatin1String recordSuffix(".relocation");
+const QLatin1String additionSuffix(".addition");
 const QLatin1String formatName("melotaxonic library relocation");
 constexpr int formatVersion = 1;
 // A library of a million files names them in less: anything longer is not a record of ours.
@@ -137,14 +138,14 @@ bool readDisk(const QJsonObject &record, const QString &key,
     return true;
 }
 
-bool readList(const QJsonValue &value, QStringList *list)
+bool readList(const QJsonValue &value, QStringList *list, bool whole = false)
 {
     if (!value.isArray())
         return false;
     const QJsonArray array = value.toArray();
     list->reserve(array.size());
     for (const QJsonValue &entry : array) {
-        if (!entry.isString() || !isPlainRelative(entry.toString()))
+        if (!entry.isString() || !(whole ? isPlainRoot(entry.toString()) : isPlainRelative(entry.toString())))
             return false;
         list->append(entry.toString());
     }
@@ -168,6 +169,11 @@ QByteArray LibraryRelocationRecord::encoded() const
     QJsonObject object;
     object.insert(QStringLiteral("format"), formatName);
     object.insert(QStringLiteral("version"), formatVersion);
+    if (addition) {
+        object.insert(QStringLiteral("kind"), QStringLiteral("addition"));
+        object.insert(QStringLiteral("sources"), QJsonArray::fromStringList(sources));
+        object.insert(QStringLiteral("copies"), copies);
+    }
     object.insert(QStringLiteral("libraryId"), libraryId);
     object.insert(QStringLiteral("libraryName"), libraryName);
     object.insert(QStringLiteral("sourceRoot"), withoutTrailingSlash(sourceRoot));
@@ -196,11 +202,16 @@ bool LibraryRelocationRecord::decode(const QByteArray &bytes)
     if (!id.isDouble() || id.toDouble() != double(id.toInt()))
         return false;
     libraryId = id.toInt();
+    const QJsonValue kind = object.value(QStringLiteral("kind"));
+    if (!kind.isUndefined() && kind.toString() != QLatin1String("addition"))
+        return false;
+    addition = !kind.isUndefined();
+    copies = object.value(QStringLiteral("copies")).toBool();
     libraryName = object.value(QStringLiteral("libraryName")).toString();
     sourceRoot = object.value(QStringLiteral("sourceRoot")).toString();
     targetRoot = object.value(QStringLiteral("targetRoot")).toString();
     temporary = object.value(QStringLiteral("temporary")).toString();
-    if (!isPlainRoot(sourceRoot) || !isPlainRoot(targetRoot))
+    if ((!addition && !isPlainRoot(sourceRoot)) || !isPlainRoot(targetRoot))
         return false;
     // Only ever a sibling of the old root.
     if (!temporary.isEmpty() && (!isPlainRoot(temporary) || parentPath(temporary) != parentPath(sourceRoot)))
@@ -210,6 +221,11 @@ bool LibraryRelocationRecord::decode(const QByteArray &bytes)
         return false;
     folders.clear();
     files.clear();
+    sources.clear();
+    if (addition) {
+        return readList(object.value(QStringLiteral("sources")), &sources, true)
+            && readList(object.value(QStringLiteral("files")), &files) && sources.size() == files.size();
+    }
     return readList(object.value(QStringLiteral("folders")), &folders)
         && readList(object.value(QStringLiteral("files")), &files);
 }
@@ -226,12 +242,14 @@ void LibraryRelocationRecord::write()
     const FileDescriptor folderFd = openOwnFolder(where, &error);
     if (!folderFd.isValid())
         fail(error);
-    if (!sourceDisk)
+    if (!sourceDisk && !addition)
         sourceDisk = diskOf(sourceRoot);
     if (!targetDisk)
         targetDisk = diskOf(targetRoot);
-    const QString name = QStringLiteral("relocation-%1%2")
-                             .arg(QUuid::createUuid().toString(QUuid::Id128), QString(recordSuffix));
+    const QString name = QStringLiteral("%1-%2%3")
+                             .arg(addition ? QStringLiteral("addition") : QStringLiteral("relocation"),
+                                  QUuid::createUuid().toString(QUuid::Id128),
+                                  QString(addition ? additionSuffix : recordSuffix));
     const QByteArray bytes = encoded();
     // Whole, flushed and locked before it has a name that a start reads: a start meanwhile never
     // takes it for a record that holds nothing.
@@ -293,8 +311,9 @@ void LibraryRelocationRecord::remove()
     m_file.reset();
 }
 
-QList<LibraryRelocationRecord> LibraryRelocationRecord::stoppedRecords()
+QList<LibraryRelocationRecord> LibraryRelocationRecord::stoppedRecords(bool additions)
 {
+    const QLatin1String suffix = additions ? additionSuffix : recordSuffix;
     QList<LibraryRelocationRecord> records;
     const QString where = folder();
     // A folder that is not the user's own is never read: its records could name any folder.
@@ -303,7 +322,7 @@ QList<LibraryRelocationRecord> LibraryRelocationRecord::stoppedRecords()
     if (!folderFd.isValid())
         return records;
     const QList<QByteArray> names =
-        visibleNamesEndingWith(folderFd.get(), QByteArrayView(recordSuffix.data(), recordSuffix.size()));
+        visibleNamesEndingWith(folderFd.get(), QByteArrayView(suffix.data(), suffix.size()));
     for (const QByteArray &name : std::as_const(names)) {
         auto file = std::make_shared<FileDescriptor>(
             ::openat(folderFd.get(), name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -322,7 +341,7 @@ QList<LibraryRelocationRecord> LibraryRelocationRecord::stoppedRecords()
             bytes.resize(qsizetype(info.st_size));
             read = readAllAt(file->get(), bytes.data(), bytes.size(), 0);
         }
-        if (!read || !record.decode(bytes)) {
+        if (!read || !record.decode(bytes) || record.addition != additions) {
             // Empty: the program stopped before its first byte reached the disk, so before
             // anything moved.
             if (info.st_size == 0)

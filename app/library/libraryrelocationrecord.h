@@ -23,6 +23,10 @@ enum LibraryRelocationRecordTextId : quint32 {
 // files back from it (resumeStoppedRelocations), so that a library is never split between two
 // folders without a word.
 //
+// An addition of files to a library leaves one of the same kind (`addition`): written before
+// its first file moves, taken away when it ends, so that one stopped by a kill is named at the
+// next start with what it left half done (reportStoppedAdditions).
+//
 // A copy shares the open record, which stays locked while any copy of it lives: a record of a
 // program that is still running is never read as a stopped one.
 class LibraryRelocationRecord
@@ -32,6 +36,14 @@ public:
     ~LibraryRelocationRecord();
     LibraryRelocationRecord(const LibraryRelocationRecord &);
     LibraryRelocationRecord &operator=(const LibraryRelocationRecord &);
+
+    // The record of an addition: `sources` names each file planned into the library, whole
+    // paths, and `files` where it goes below `targetRoot`, in the same order; `sourceRoot` is
+    // not used.
+    bool addition = false;
+    QStringList sources;
+    // An addition that copies: the sources stay.
+    bool copies = false;
 
     // The library whose files move, -1 for none registered.
     int libraryId = -1;
@@ -79,7 +91,7 @@ public:
     // The records that moves stopped part-way left, each locked for the caller. One that is
     // not a record of ours, or names paths that no move of ours names, is logged and left
     // where it is.
-    static QList<LibraryRelocationRecord> stoppedRecords();
+    static QList<LibraryRelocationRecord> stoppedRecords(bool additions = false);
 
 private:
     QByteArray encoded() const;

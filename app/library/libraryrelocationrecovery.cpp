@@ -193,6 +193,45 @@ bool resume(LibraryRelocationRecord &record)
     return true;
 }
 
+// One addition a kill stopped: true when the user was told something.
+bool reportStoppedAddition(LibraryRelocationRecord &record)
+{
+    const RootPlace place = placeOf(record.targetRoot, record.targetDisk);
+    if (place == RootPlace::DiskAway || place == RootPlace::OtherDisk) {
+        Logger::warning(AdditionRootNotThereTextId,
+                        {record.libraryName, native(record.targetRoot), native(record.path())});
+        return true;
+    }
+    qlonglong placed = 0;
+    qlonglong left = 0;
+    qlonglong both = 0;
+    qlonglong neither = 0;
+    const QString below = withTrailingSlash(record.targetRoot);
+    for (qsizetype i = 0; i < record.files.size(); ++i) {
+        const QString source = record.sources.at(i);
+        const QString target = below + record.files.at(i);
+        const bool there = LibraryFileTransfer::entryExists(target);
+        // A copy between file systems left whole at both ends, or a source not removed yet.
+        const bool atSource = !(record.copies && there) && LibraryFileTransfer::entryExists(source)
+            && !(there && LibraryFileTransfer::isSameFile(source, target));
+        if (there && atSource) {
+            ++both;
+            Logger::info(AdditionFileInBothTextId, {native(source), native(target)});
+        } else if (there) {
+            ++placed;
+        } else if (atSource) {
+            ++left;
+        } else {
+            ++neither;
+            Logger::warning(AdditionFileInNeitherTextId, {native(source), native(target)});
+        }
+    }
+    Logger::warning(AdditionStoppedTextId, {record.libraryName, native(record.targetRoot),
+                                            qlonglong(record.files.size()), placed, left, both, neither});
+    record.remove();
+    return true;
+}
+
 } // namespace
 
 void countRelocatedFiles(const LibraryRelocationRecord &record, qsizetype *belowTarget,
@@ -247,6 +286,9 @@ void resumeStoppedRelocations()
             told = true;
         }
     }
+    QList<LibraryRelocationRecord> additions = LibraryRelocationRecord::stoppedRecords(true);
+    for (LibraryRelocationRecord &record : additions)
+        told = reportStoppedAddition(record) || told;
     // Unreadable records were logged when they were read.
     told = told || logger.containsLevel(Warning);
     if (!told)

@@ -19,6 +19,13 @@ enum LibraryRelocationRecoveryTextId : quint32 {
     RelocationRootNotThereTextId = 3094415839u,
     // A root folder on another disk than when the move began: the same arguments
     RelocationRootOnOtherDiskTextId = 1487296315u,
+    // An addition stopped: [library name, native root, files planned, in the library, still
+    // where they were, in both places, in neither]
+    AdditionStoppedTextId = 2757918437u,
+    AdditionFileInBothTextId = 3147340808u,    // [native source, native target]
+    AdditionFileInNeitherTextId = 4040443963u, // [native source, native target]
+    // [library name, native root, native record]
+    AdditionRootNotThereTextId = 3277585169u,
 };
 
 // Run at start, once the main window is shown: every move of a library's files that the
@@ -32,6 +39,10 @@ enum LibraryRelocationRecoveryTextId : quint32 {
 // where files are still to be found) is named, and nothing is moved or stored until a start
 // finds both: what is away is never taken as not begun or finished. A record of an earlier
 // version, which names no disks, is always asked about.
+// Every addition of files to a library that the program was stopped in is named too: how many
+// of its files are in the library, still where they were, in both places or in neither, each
+// of the last two by name; its record then goes. A library folder on a disk that is away
+// keeps the record for a start that finds it.
 void resumeStoppedRelocations();
 
 // How many of the files the record names are below its new root, and how many are still below

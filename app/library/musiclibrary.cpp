@@ -118,15 +118,34 @@ void MusicLibrary::save(const QString &key) const
     SettingsStore::setValue(child(key, "duplicate/subfolder"), duplicateSubfolder);
 }
 
+namespace {
+
+// The registry owns what its map holds and releases it at exit.
+struct Registry {
+    QMap<int, MusicLibrary *> map;
+    bool loaded = false;
+    ~Registry() { qDeleteAll(map); }
+};
+
+Registry &registry()
+{
+    static Registry registry;
+    return registry;
+}
+
+} // namespace
+
+void MusicLibrary::reloadLibraries()
+{
+    Registry &held = registry();
+    qDeleteAll(held.map);
+    held.map.clear();
+    held.loaded = false;
+}
+
 QMap<int, MusicLibrary *> &MusicLibrary::libraries()
 {
-    // The registry owns what its map holds and releases it at exit.
-    struct Registry {
-        QMap<int, MusicLibrary *> map;
-        bool loaded = false;
-        ~Registry() { qDeleteAll(map); }
-    };
-    static Registry registry;
+    Registry &registry = ::registry();
     QMap<int, MusicLibrary *> &map = registry.map;
     if (!registry.loaded) {
         registry.loaded = true;

@@ -98,6 +98,10 @@ public:
 
     // The registry.
     static QMap<int, MusicLibrary *> &libraries();
+    // Forgets the records read, so that the next call of libraries() reads the settings store
+    // again: after the store's whole document was replaced (an import of the settings). Only
+    // while no dialog or thread holds a record of the registry.
+    static void reloadLibraries();
     static MusicLibrary *defaultLibrary();
     static void setDefaultLibrary(MusicLibrary *library);
     static QString settingsKey(int id);

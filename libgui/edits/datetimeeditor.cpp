@@ -37,27 +37,43 @@ void DateTimeEditor::setValue(const PartialDateTime &value)
     // A refusal keeps the frame after the focus has gone; the value set ends both.
     const bool refused = isRefused();
     refusedStart = -1;
+    heldValue = value;
     validator->setKeepsText(false);
     if (refused && !hasFocus())
         setEditing(false);
     setText(value.toString(shortFormat()));
 }
 
+bool DateTimeEditor::isRefused() const
+{
+    // Also a text typed part-way into a date that does not exist ("2016" typed over to "2026"
+    // under February 29) and not checked as a whole yet.
+    return refusedStart >= 0
+        || (validator->isActive() && !inputMask().isEmpty()
+            && DateTimeValidator::impossibleFieldStart(displayText()) >= 0);
+}
+
 void DateTimeEditor::keyPressEvent(QKeyEvent *event)
 {
-    // What was refused is corrected first (deleted, or selected and typed over): a key typed on
-    // would land in the refused field, the rest of a date typed on ("-40" after "2003-13") in
-    // the field before it.
+    // What was refused stays as typed, and so do the keys typed after it, each in its own
+    // field: nothing typed is lost, and nothing is padded into another date. The field is a
+    // date again once every field is possible, and Escape gives back the value held before.
     const QString typed = event->text();
     const bool typing = !typed.isEmpty() && typed.at(0).isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const bool finishing = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (finishing)
         checkWhole();
-    if (isRefused()
-        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || (typing && !hasSelectedText()))) {
+    if (isRefused() && finishing) {
         showRefusal();
         event->accept();
+        return;
+    }
+    if (isRefused() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Whoever ends the edit (a dock, a dialog, the table) gets the key as well.
+        setValue(heldValue);
+        ContentTipLabel::hideTip();
+        event->ignore();
         return;
     }
     validator->clearRefusal();
@@ -66,9 +82,11 @@ void DateTimeEditor::keyPressEvent(QKeyEvent *event)
     validator->setTyping(false);
     if (!validator->isActive())
         return;
-    if (!takeRefusal() && isRefused() && validator->lastAcceptedText().left(refusedStart + 2) != refusedFields) {
+    if (!takeRefusal() && refusedStart >= 0
+        && DateTimeValidator::impossibleFieldStart(displayText()) < 0) {
         refusedStart = -1;
         validator->setKeepsText(false);
+        ContentTipLabel::showTipBelow(this, validator->hintText(cursorPosition()), tipInterceptsKeys);
     }
 }
 
@@ -77,11 +95,9 @@ bool DateTimeEditor::takeRefusal()
     if (validator->refusedFieldStart() < 0)
         return false;
     refusedStart = validator->refusedFieldStart();
-    // The fields up to the refused one as they stay, the refused key undone (a year or
-    // month typed may be what made the day impossible), kept as typed until one changes.
-    refusedFields = validator->lastAcceptedText().left(refusedStart + 2);
     refusal = validator->refusalText();
     validator->clearRefusal();
+    // Nothing is padded or blanked while the text holds what was refused.
     validator->setKeepsText(true);
     showRefusal();
     return true;
@@ -91,19 +107,21 @@ void DateTimeEditor::checkWhole()
 {
     // A month or year typed part-way over a day it may not have is checked as a whole once the
     // typing stops there: the impossible date is refused and kept for correction.
-    if (!validator->isActive() || isRefused())
+    if (!validator->isActive() || refusedStart >= 0)
         return;
     QString shown = displayText();
     int pos = cursorPosition();
     validator->clearRefusal();
-    if (validator->validate(shown, pos) == QValidator::Invalid)
-        takeRefusal();
+    validator->validate(shown, pos);
+    takeRefusal();
     validator->clearRefusal();
 }
 
 void DateTimeEditor::showRefusal()
 {
-    ContentTipLabel::showTipBelow(this, refusal, tipInterceptsKeys);
+    checkWhole();
+    // Never taking Escape: it gives back the value held before.
+    ContentTipLabel::showTipBelow(this, refusal, false);
 }
 
 void DateTimeEditor::setEditing(bool editing)
@@ -130,13 +148,17 @@ void DateTimeEditor::onCursorPositionChanged(int, int newPos)
     }
     // Re-validates with the new cursor, so the field just left is padded or blanked.
     if (!hasSelectedText()) {
-        const bool refused = isRefused();
+        const bool refused = refusedStart >= 0;
         validator->clearRefusal();
         insert(QString());
         if (refused || !takeRefusal())
             validator->clearRefusal();
     }
-    ContentTipLabel::showTipBelow(this, validator->hintText(newPos), tipInterceptsKeys);
+    // While the text holds what was refused, the tip keeps saying why (with the field's range).
+    if (refusedStart >= 0)
+        showRefusal();
+    else
+        ContentTipLabel::showTipBelow(this, validator->hintText(newPos), tipInterceptsKeys && !isRefused());
 }
 
 void DateTimeEditor::onFocusReceived()
@@ -144,6 +166,7 @@ void DateTimeEditor::onFocusReceived()
     // Back in a field that kept what it refused: its frame and text are still in place.
     if (!inputMask().isEmpty())
         return;
+    heldValue = value();
     setEditing(true);
 }
 

@@ -18,12 +18,12 @@ public:
     void setValue(const PartialDateTime &value);
     // Whether Escape, Return and Enter close the tip and are swallowed by it.
     void setTipInterceptsKeys(bool intercept) { tipInterceptsKeys = intercept; }
-    // A key typed would have made a field impossible ("13" as the month, "30" as February's
-    // day, a year under February 29 that has none): the tip said why, and until the user
-    // changes that field or one before it the text is no date to take: Return and the keys
-    // that would type on say so again instead (typing over a selection corrects). A value set
-    // ends it.
-    bool isRefused() const { return refusedStart >= 0; }
+    // A key typed made a field impossible ("13" as the month, "30" as February's day, a year
+    // under February 29 that has none): the tip said why, and the text, kept as typed, is no
+    // date to take until every field is possible again. Return and every way out of the field
+    // say so again; Escape gives back the value held before (set, or held when the focus came).
+    // A value set ends it.
+    bool isRefused() const;
     // Says in the tip why the text was refused, as Return does.
     void showRefusal();
 
@@ -47,6 +47,6 @@ private:
 
     bool tipInterceptsKeys = true;
     int refusedStart = -1;
-    QString refusedFields;
     QString refusal;
+    PartialDateTime heldValue;
 };

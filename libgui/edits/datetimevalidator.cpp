@@ -129,15 +129,20 @@ QValidator::State DateTimeValidator::validate(QString &text, int &pos) const
     int day = dayOf(text, PartialDateTime::daysInMonth(-1, -1));
     // Accepted part-way, but not a date yet.
     const bool dayPending = partway && day > monthDays;
+    const auto refuse = [&](int start) {
+        // What was refused, for the editor to say why. The text stays as typed: the keys
+        // typed on go to their own fields, and nothing is padded into another date.
+        refusedStart = start;
+        refusedText = text.mid(start, 2);
+        refusedDays = days;
+        lastText = text;
+        return Intermediate;
+    };
     if (day != -1 && day > days) {
-        if (pos <= 8) {
-            // A year or month typed under a day that it has not: the date would not exist,
-            // and no other day is put in its place.
-            refusedStart = 8;
-            refusedText = text.mid(8, 2);
-            refusedDays = days;
-            return Invalid;
-        }
+        // A year or month typed under a day that it has not: the date does not exist, and no
+        // other day is put in its place. A day's own digits are checked with the fields.
+        if (pos <= 8)
+            return refuse(8);
         day = -1;
     }
     State state = dayPending ? Intermediate : Acceptable;
@@ -151,22 +156,33 @@ QValidator::State DateTimeValidator::validate(QString &text, int &pos) const
     } checks[] = {{5, 1, 12, year}, {8, 1, days, month}, {11, 0, 23, day}, {14, 0, 59, hour}, {17, 0, 59, minute}};
     for (const auto &check : checks) {
         validateField(text, pos, state, check.start, check.min, check.max, check.previous);
-        if (state == Invalid) {
-            // What was refused, for the editor to say why.
-            refusedStart = check.start;
-            refusedText = text.mid(check.start, 2);
-            refusedDays = days;
-            break;
-        }
+        if (state == Invalid)
+            return refuse(check.start);
     }
     // A day pending on the year or month typed is kept as it stands, not blanked.
     if (!keepsText && !dayPending)
         fixupAt(text, pos);
-    // A rejected keystroke is undone by the line edit without a second validation: the
-    // value must not take it over.
-    if (state != Invalid)
-        lastText = text;
+    lastText = text;
     return state;
+}
+
+int DateTimeValidator::impossibleFieldStart(const QString &text)
+{
+    const int monthDays = daysOfMonth(text);
+    const struct {
+        int start, min, max;
+    } checks[] = {{5, 1, 12}, {8, 1, monthDays}, {11, 0, 23}, {14, 0, 59}, {17, 0, 59}};
+    for (const auto &check : checks) {
+        // Only a field typed whole holds a value; a half-typed one is still open.
+        const int high = charAt(text, check.start).digitValue();
+        const int low = charAt(text, check.start + 1).digitValue();
+        if (high < 0 || low < 0)
+            continue;
+        const int value = high * 10 + low;
+        if (value < check.min || value > check.max)
+            return check.start;
+    }
+    return -1;
 }
 
 void DateTimeValidator::fixup(QString &text) const

@@ -16,7 +16,8 @@ enum DateTimeValidatorTextId : quint32 {
 
 // Validates the masked text "yyyy-MM-dd hh:mm:ss" (blanks '_') of a partial date-time field
 // by field: a value that does not exist (a day its month has not, hour 24, minute 60) is
-// rejected or, while its first digit is typed over, its second blanked, and every field the
+// refused (noted, the text kept as typed and nothing padded, for the editor to hold until it is
+// corrected) or, while its first digit is typed over, its second blanked; every field the
 // cursor is not in is padded or blanked. Typed digits stay in their field: none is moved on
 // into the next. The last accepted text is the editor's value.
 class DateTimeValidator : public QValidator
@@ -51,6 +52,10 @@ public:
     int refusedFieldStart() const { return refusedStart; }
     QString refusalText() const;
     void clearRefusal() { refusedStart = -1; }
+
+    // Where the first field typed whole with a value that does not exist starts (month 13,
+    // a day its month and year have not, hour 24); -1 when there is none.
+    static int impossibleFieldStart(const QString &text);
 
     // A field's number, or -1 when it is blank, half blank inside or out of range.
     static int yearOf(const QString &text);

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "libcore/text/texttable.h"
 #include "libgui/icons/icons.h"
 #include "libgui/layout/layoututil.h"
+#include "libgui/ribbon/ribbonbar.h"
 
 namespace {
 
@@ -34,6 +36,21 @@ bool holdsAnEdit(const QWidget *widget)
         return true;
     for (const QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
         if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const QDockWidget *>(p))
+            return true;
+    }
+    return false;
+}
+
+// The menu bar in its keyboard mode (it holds the focus then) and the ribbon's tabs and
+// buttons, reached by the keyboard, act on Return and Escape themselves.
+bool actsOnReturnAndEscape(const QWidget *widget)
+{
+    if (!widget || !widget->hasFocus())
+        return false;
+    if (qobject_cast<const QMenuBar *>(widget))
+        return true;
+    for (const QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        if (qobject_cast<const RibbonBar *>(p))
             return true;
     }
     return false;
@@ -191,6 +208,9 @@ bool DidYouKnowDialog::eventFilter(QObject *watched, QEvent *event)
     const QWidget *focus = QApplication::focusWidget();
     if (target->window() == owner
         && (holdsAnEdit(target) || (focus && focus->window() == owner && holdsAnEdit(focus))))
+        return CommonDialog::eventFilter(watched, event);
+    // So does a control the user went to by the keyboard that acts on them: the command runs.
+    if (target->window() == owner && (actsOnReturnAndEscape(target) || actsOnReturnAndEscape(focus)))
         return CommonDialog::eventFilter(watched, event);
     // Taken here, the key is offered to no shortcut of the window.
     event->accept();

@@ -48,7 +48,9 @@ DetailsGeometry unfoldedDetailsGeometry(const QRect &available, const QSize &fra
 
 // A hint with a check box to stop showing it; showAgain() is false once it is ticked. It may
 // show without the keyboard, over the window the user works in: while it shows, Return there
-// closes it as OK does and Escape as Cancel would, and neither reaches that window.
+// closes it as OK does and Escape as Cancel would, and neither reaches that window; only a
+// field being edited, the menu bar in its keyboard mode and the ribbon's tabs and buttons with
+// the focus keep the keys they act on.
 class DidYouKnowDialog : public CommonDialog
 {
     Q_OBJECT

@@ -29,6 +29,8 @@ LogMessageWidget::LogMessageWidget(BufferedLogger *logger, QWidget *parent)
     table = new LogTableWidget(logger, this);
     layout->addWidget(table);
     table->setMaximumRowCount(0);
+    // The details stay within the report's box, however long a message.
+    table->setWrapsMessages(true);
     table->hide();
     updateMessage();
 }

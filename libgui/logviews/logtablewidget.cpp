@@ -11,6 +11,12 @@
 #include "libgui/icons/icons.h"
 #include "libgui/layout/layoututil.h"
 
+namespace {
+
+constexpr int MaximumWrappedRows = 1000;
+
+} // namespace
+
 QBrush logLevelBackground(int level)
 {
     switch (level) {
@@ -114,15 +120,48 @@ void LogTableWidget::refresh()
             item(row, c)->setBackground(background);
     }
 
-    fitViewColumnsToContents(this);
+    int wanted = 0;
+    if (wrapsMessages) {
+        // The message column takes the width the others leave; asked for, it wants what the
+        // longest message needs up to a line a reader takes in at once.
+        for (int c = 0; c < 3; ++c) {
+            resizeColumnToContents(c);
+            wanted += columnWidth(c);
+        }
+        wanted += qMin(sizeHintForColumn(3), fontMetrics().averageCharWidth() * 80);
+        // Each row measured for its wrapped text: in a report of thousands of messages that
+        // would take seconds at every resize, so there each keeps one line.
+        const bool measured = rows <= MaximumWrappedRows;
+        setWordWrap(measured);
+        verticalHeader()->setSectionResizeMode(measured ? QHeaderView::ResizeToContents
+                                                        : QHeaderView::Interactive);
+    } else {
+        fitViewColumnsToContents(this);
+        wanted = horizontalHeader()->length();
+    }
     const QSize base = QAbstractScrollArea::sizeHint();
     const QSize hint = sizeFollowsRows
-        ? QSize(qMin(qMax(base.width(), horizontalHeader()->length() + 100), 1600),
+        ? QSize(qMin(qMax(base.width(), wanted + 100), 1600),
                 qMin(qMax(base.height(), verticalHeader()->length() + 100), 1200))
         : base;
     if (hint == std::exchange(cachedSizeHint, hint))
         return;
     updateGeometry();
+}
+
+void LogTableWidget::setWrapsMessages(bool wraps)
+{
+    if (wraps == wrapsMessages)
+        return;
+    wrapsMessages = wraps;
+    setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    // A stretched last section keeps at least the width it had; a section of its own mode
+    // Stretch takes just what the others leave.
+    horizontalHeader()->setStretchLastSection(!wraps);
+    horizontalHeader()->setSectionResizeMode(3, wraps ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (!wraps)
+        verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    refresh();
 }
 
 void LogTableWidget::setSizeFollowsRows(bool follows)

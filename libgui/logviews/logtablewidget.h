@@ -35,6 +35,9 @@ public:
     // (the default). A table that stays in a window keeps the hint of an empty one: growing,
     // it would take over the window as the log fills.
     void setSizeFollowsRows(bool follows);
+    // Whether each message wraps within the width its window leaves the table, its row as high
+    // as its text, instead of running on past the window's edge (a report on a small screen).
+    void setWrapsMessages(bool wraps);
 
     QSize sizeHint() const override;
 
@@ -52,6 +55,7 @@ private:
     QTimer refreshTimer{this}; // a child, so that tests can find it
     QSize cachedSizeHint = QSize(-1, -1);
     bool sizeFollowsRows = true;
+    bool wrapsMessages = false;
 };
 
 // The row colours of warnings and errors; other levels keep the default background.

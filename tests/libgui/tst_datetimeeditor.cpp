@@ -118,7 +118,8 @@ private Q_SLOTS:
         QTest::newRow("month without year") << "____-05-__ __:__:__" << int(QValidator::Intermediate);
         QTest::newRow("half year") << "20__-__-__ __:__:__" << int(QValidator::Intermediate);
         QTest::newRow("full") << "2004-05-06 07:08:09" << int(QValidator::Acceptable);
-        QTest::newRow("hour 24") << "2004-05-06 24:__:__" << int(QValidator::Invalid);
+        // Kept as typed for the editor to hold, never taken as a value.
+        QTest::newRow("hour 24") << "2004-05-06 24:__:__" << int(QValidator::Intermediate);
     }
 
     void validationStates()
@@ -132,32 +133,32 @@ private Q_SLOTS:
 
     // Dates and times that do not exist, typed from the empty frame as a user types them:
     // the key that makes the part impossible is refused with a tip that names it and its
-    // range, what was typed before it stays where it was typed, and nothing moves on into the
-    // next part. Return says why again, and leaving keeps it for correction.
+    // range, and stays as typed, as do the keys typed after it, each in its own part. Return
+    // says why again, leaving keeps it for correction, Escape gives back the value held before.
     void impossibleValuesAreRefused_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QString>("range");
-        QTest::newRow("february 30") << "20210230" << "2021-02-3_ __:__:__" << "30" << "01 to 28";
-        QTest::newRow("february 30, separators typed") << "2021-02-30" << "2021-02-3_ __:__:__" << "30"
+        QTest::newRow("february 30") << "20210230" << "2021-02-30 __:__:__" << "30" << "01 to 28";
+        QTest::newRow("february 30, separators typed") << "2021-02-30" << "2021-02-30 __:__:__" << "30"
                                                         << "01 to 28";
-        QTest::newRow("february 29 in a common year") << "20210229" << "2021-02-2_ __:__:__" << "29"
+        QTest::newRow("february 29 in a common year") << "20210229" << "2021-02-29 __:__:__" << "29"
                                                        << "01 to 28";
-        QTest::newRow("february 29 in 2100") << "21000229" << "2100-02-2_ __:__:__" << "29" << "01 to 28";
-        QTest::newRow("april 31") << "20210431" << "2021-04-3_ __:__:__" << "31" << "01 to 30";
-        QTest::newRow("day 32") << "20210132" << "2021-01-3_ __:__:__" << "32" << "01 to 31";
-        QTest::newRow("day 45") << "20210545" << "2021-05-4_ __:__:__" << "45" << "01 to 31";
-        QTest::newRow("day 00") << "20210100" << "2021-01-0_ __:__:__" << "00" << "01 to 31";
-        QTest::newRow("month 13") << "202113" << "2021-1_-__ __:__:__" << "13" << "01 to 12";
-        QTest::newRow("month 20") << "202120" << "2021-2_-__ __:__:__" << "20" << "01 to 12";
-        QTest::newRow("month 00") << "202100" << "2021-0_-__ __:__:__" << "00" << "01 to 12";
-        QTest::newRow("hour 24") << "2021050124" << "2021-05-01 2_:__:__" << "24" << "00 to 23";
-        QTest::newRow("hour 30") << "2021-05-01 30" << "2021-05-01 3_:__:__" << "30" << "00 to 23";
-        QTest::newRow("minute 60") << "202105011260" << "2021-05-01 12:6_:__" << "60" << "00 to 59";
-        QTest::newRow("second 60") << "20210501123060" << "2021-05-01 12:30:6_" << "60" << "00 to 59";
-        QTest::newRow("second 75") << "2021-05-01 12:30:75" << "2021-05-01 12:30:7_" << "75" << "00 to 59";
+        QTest::newRow("february 29 in 2100") << "21000229" << "2100-02-29 __:__:__" << "29" << "01 to 28";
+        QTest::newRow("april 31") << "20210431" << "2021-04-31 __:__:__" << "31" << "01 to 30";
+        QTest::newRow("day 32") << "20210132" << "2021-01-32 __:__:__" << "32" << "01 to 31";
+        QTest::newRow("day 45") << "20210545" << "2021-05-45 __:__:__" << "45" << "01 to 31";
+        QTest::newRow("day 00") << "20210100" << "2021-01-00 __:__:__" << "00" << "01 to 31";
+        QTest::newRow("month 13") << "202113" << "2021-13-__ __:__:__" << "13" << "01 to 12";
+        QTest::newRow("month 20") << "202120" << "2021-20-__ __:__:__" << "20" << "01 to 12";
+        QTest::newRow("month 00") << "202100" << "2021-00-__ __:__:__" << "00" << "01 to 12";
+        QTest::newRow("hour 24") << "2021050124" << "2021-05-01 24:__:__" << "24" << "00 to 23";
+        QTest::newRow("hour 30") << "2021-05-01 30" << "2021-05-01 30:__:__" << "30" << "00 to 23";
+        QTest::newRow("minute 60") << "202105011260" << "2021-05-01 12:60:__" << "60" << "00 to 59";
+        QTest::newRow("second 60") << "20210501123060" << "2021-05-01 12:30:60" << "60" << "00 to 59";
+        QTest::newRow("second 75") << "2021-05-01 12:30:75" << "2021-05-01 12:30:75" << "75" << "00 to 59";
     }
 
     void impossibleValuesAreRefused()
@@ -168,10 +169,6 @@ private Q_SLOTS:
         QFETCH(QString, range);
         focusEditor(0);
         QTest::keyClicks(editor, keys);
-        QCOMPARE(editor->displayText(), kept);
-        QVERIFY(editor->isRefused());
-        // The rest of a date typed on is refused too, not taken into the field before it.
-        QTest::keyClicks(editor, QStringLiteral("1-2 3"));
         QCOMPARE(editor->displayText(), kept);
         QVERIFY(editor->isRefused());
         const QString tip = ContentTipLabel::tipText();
@@ -185,12 +182,67 @@ private Q_SLOTS:
         leaveEditor();
         QCOMPARE(editor->displayText(), kept);
         QVERIFY(editor->isRefused());
-        // Corrected, it is taken; left, it shows the short form.
-        focusEditor(int(kept.indexOf(QLatin1Char('_'))));
-        QTest::keyClick(editor, Qt::Key_Backspace);
+        // Back in it, Escape gives back what it held before: nothing.
+        focusEditor(0);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(!editor->isRefused());
+        QCOMPARE(editor->value(), PartialDateTime());
+        leaveEditor();
+        QCOMPARE(editor->text(), QString());
+    }
+
+    // The keys typed after a refused one go to their own parts as typed: a whole date typed
+    // over a stored one goes in as typed, and a refused part corrected leaves the rest as typed.
+    void keysAfterARefusalStayAsTyped_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("keys");
+        // Typed next at a position, where the second key column is not empty.
+        QTest::addColumn<int>("cursor2");
+        QTest::addColumn<QString>("keys2");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("month 13, then the day") << "" << 0 << "2021-13-01" << 0 << "" << "2021-13-01 __:__:__"
+                                                << true << "";
+        QTest::newRow("month 13 corrected") << "" << 0 << "2021-13-01" << 6 << "2" << "2021-12-01 __:__:__"
+                                            << false << "2021-12-01";
+        QTest::newRow("a common year over february 29") << "2020-02-29" << 0 << "2021" << 0 << ""
+                                                         << "2021-02-29 __:__:__" << true << "2020-02-29";
+        QTest::newRow("a whole date over february 29") << "2020-02-29" << 0 << "2021-03-01" << 0 << ""
+                                                        << "2021-03-01 __:__:__" << false << "2021-03-01";
+        QTest::newRow("the year typed back") << "2020-02-29" << 0 << "2021" << 0 << "2020"
+                                             << "2020-02-29 __:__:__" << false << "2020-02-29";
+        QTest::newRow("hour 24, then minutes") << "2021-05-01" << 11 << "24:30" << 0 << ""
+                                               << "2021-05-01 24:30:__" << true << "2021-05-01";
+    }
+
+    void keysAfterARefusalStayAsTyped()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, cursor);
+        QFETCH(QString, keys);
+        QFETCH(int, cursor2);
+        QFETCH(QString, keys2);
+        QFETCH(QString, shown);
+        QFETCH(bool, refused);
+        QFETCH(QString, left);
+        editor->setText(start);
+        focusEditor(cursor);
+        QTest::keyClicks(editor, keys);
+        if (!keys2.isEmpty()) {
+            editor->setCursorPosition(cursor2);
+            QTest::keyClicks(editor, keys2);
+        }
+        QCOMPARE(editor->displayText(), shown);
+        QCOMPARE(editor->isRefused(), refused);
+        // Held, Escape gives back the value before.
+        if (refused)
+            QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(!editor->isRefused());
         leaveEditor();
-        QVERIFY(!editor->text().contains(QLatin1Char('_')));
+        QCOMPARE(editor->text(), left);
     }
 
     // A year or month typed under a day that it has not is refused as the day would be: the
@@ -202,10 +254,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("range");
-        QTest::newRow("year of a common year") << "2004-02-29" << 0 << "2001" << "2004-02-29 __:__:__"
+        QTest::newRow("year of a common year") << "2004-02-29" << 0 << "2001" << "2001-02-29 __:__:__"
                                                 << "01 to 28";
-        QTest::newRow("month of 30 days") << "2004-01-31" << 5 << "04" << "2004-01-31 __:__:__" << "01 to 30";
-        QTest::newRow("february") << "2004-03-30" << 5 << "02" << "2004-03-30 __:__:__" << "01 to 29";
+        QTest::newRow("month of 30 days") << "2004-01-31" << 5 << "04" << "2004-04-31 __:__:__" << "01 to 30";
+        QTest::newRow("february") << "2004-03-30" << 5 << "02" << "2004-02-30 __:__:__" << "01 to 29";
     }
 
     void yearOrMonthWithoutTheDayIsRefused()
@@ -221,15 +273,9 @@ private Q_SLOTS:
         QCOMPARE(editor->displayText(), kept);
         QVERIFY(editor->isRefused());
         QVERIFY2(ContentTipLabel::tipText().contains(range), qPrintable(ContentTipLabel::tipText()));
-        // Typed on, nothing is taken; the day corrected first (typed over), the year or month is.
-        QTest::keyClicks(editor, keys);
-        QCOMPARE(editor->displayText(), kept);
-        QVERIFY(editor->isRefused());
+        // The day corrected (typed over), the year or month is taken as typed.
         editor->setSelection(8, 2);
         QTest::keyClicks(editor, QStringLiteral("28"));
-        QVERIFY(!editor->isRefused());
-        editor->setCursorPosition(cursor);
-        QTest::keyClicks(editor, keys);
         QVERIFY(!editor->isRefused());
         const QString expected = keys.size() == 4 ? keys + start.mid(4, 4) + QLatin1String("28")
                                                   : start.left(5) + keys + QLatin1String("-28");
@@ -285,10 +331,8 @@ private Q_SLOTS:
         editor->setText(QStringLiteral("2004-12-31"));
         focusEditor(5);
         QTest::keyClick(editor, Qt::Key_0);
-        QVERIFY(!editor->isRefused());
-        // The first Return closes the tip of the field.
-        if (leave == Qt::Key_Return)
-            QTest::keyClick(editor, Qt::Key_Return);
+        // Part-way, the date is not taken, and not refused in the tip yet either.
+        QVERIFY(!ContentTipLabel::tipText().contains(QLatin1String("is refused")));
         if (leave)
             QTest::keyClick(editor, Qt::Key(leave));
         else

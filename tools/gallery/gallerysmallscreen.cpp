@@ -1,13 +1,16 @@
 // The four windows a first start shows on a laptop's screen of 1366 x 768 with everything
 // drawn half as large again (as a large font does): the main window maximised over a few
 // files, the start-up wizard with the notes on artwork downloads, the rename dialog and the
-// settings dialog (its tag formats page maximised). main() runs this in a process of its
+// settings dialog (its tag formats page maximised), and the report of a settings import with
+// its details. main() runs this in a process of its
 // own, on a screen of that size.
 
 #include <QApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/commands/settingstransfer.h"
 #include "app/dialogs/filepatterneditorwidget.h"
 #include "app/dialogs/legalinfodialog.h"
 #include "app/dialogs/renamedialog.h"
@@ -23,9 +26,12 @@
 #include "app/shell/startupwizardartworkpage.h"
 #include "app/shell/tageditorrouting.h"
 #include "app/tagscript/namingpattern.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
+#include "libcore/settings/settingsvaluecheck.h"
 #include "libcore/settings/settingsstore.h"
 #include "libgui/icons/icons.h"
+#include "libgui/logviews/logmessagedialog.h"
 #include "libgui/tables/exttablewidget.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -117,4 +123,27 @@ void renderSmallScreen(Gallery &gallery)
         QTest::keyClick(formats->table, Qt::Key_Right);
     }
     gallery.save(QStringLiteral("smallscreen-settings-tag-formats-maximised"), settings);
+
+    // The report of a settings import whose file held values the program cannot use, its
+    // details unfolded as the user's click does.
+    BufferedLogger logger;
+    logger.setRegistered(false);
+    const QString imported = QStringLiteral("/home/user/Documents/Backups/settings from the old laptop.xml");
+    logger.log(LogMessage(SettingNotNumberTextId, Warning,
+                          {QStringLiteral("tagging/id3v2/version"), QStringLiteral("abc"), 3}));
+    logger.log(LogMessage(SettingNotChoiceTextId, Warning,
+                          {QStringLiteral("tagging/id3v2/textEncoding"), 99, QStringLiteral("0, 1, 3, 6"), 6}));
+    logger.log(LogMessage(SettingOutOfRangeTextId, Warning,
+                          {QStringLiteral("tagging/id3v2/preferredPaddingSize"), -5, 0, 1048576, 0}));
+    logger.log(LogMessage(SettingsImportedTextId, Info, {imported}));
+    logger.log(LogMessage(ImportKeptCopyTextId, Info,
+                          {QStringLiteral("/home/user/.config/Melotaxonic/settings.xml.bak")}));
+    logger.log(LogMessage(ImportValuesNotUsedTextId, Warning, {3}));
+    auto *report = new LogMessageDialog(&logger, window);
+    gallery.snap(QStringLiteral("smallscreen-settings-import-report"), report);
+    QMetaObject::invokeMethod(report, "onToggleShowTableLinkClicked");
+    QApplication::processEvents();
+    if (report->screen() && !report->screen()->availableGeometry().contains(report->frameGeometry()))
+        gallery.failures.append(QStringLiteral("the settings import report runs past the screen"));
+    gallery.save(QStringLiteral("smallscreen-settings-import-report-details"), report);
 }

@@ -844,10 +844,10 @@ private Q_SLOTS:
         QTest::keyClicks(input, QStringLiteral("2003-13"));
         QVERIFY(input->isRefused());
         QVERIFY2(ContentTipLabel::tipText().contains(QLatin1String("13")), qPrintable(ContentTipLabel::tipText()));
-        // The rest of the date typed on goes nowhere: the month stays as typed, for correction.
+        // The rest of the date typed on stays as typed too, each part in its place, for correction.
         QTest::keyClicks(input, QStringLiteral("-40"));
         QVERIFY(input->isRefused());
-        QCOMPARE(input->displayText(), QStringLiteral("2003-1_-__ __:__:__"));
+        QCOMPARE(input->displayText(), QStringLiteral("2003-13-40 __:__:__"));
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(input, Qt::Key_Return);
         QVERIFY(ContentTipLabel::tipText().contains(QLatin1String("13")));

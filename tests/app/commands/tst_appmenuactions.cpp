@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +12,10 @@
 #include "app/commands/appmenuactions.h"
 #include "app/commands/settingstransfer.h"
 #include "app/dialogs/support_textdialogs.h"
+#include "app/library/fsmusiclibrary.h"
+#include "app/library/libraryconfigdialog.h"
+#include "app/settings/librarylistsettingeditorwidget.h"
+#include "app/settings/librarylistwidget.h"
 #include "app/shell/headlessmainwindow.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/paths.h"
@@ -18,6 +24,8 @@
 #include "libcore/settings/settingsstore.h"
 #include "libcore/settings/settingsvaluecheck.h"
 #include "libgui/logviews/logmessagedialog.h"
+#include "libgui/logviews/logmessagewidget.h"
+#include "libgui/logviews/logtablewidget.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/writtentagtypescheck.h"
@@ -306,9 +314,13 @@ private Q_SLOTS:
                                               {path, int(QMessageBox::Yes), QVariant()});
         QCOMPARE(seen.size(), 3);
         QCOMPARE(seen.at(2), QStringLiteral("LogMessageDialog"));
+        // The report leads with how many values were not used.
+        QCOMPARE(logger.lastMessage().code, quint32(ImportValuesNotUsedOneTextId));
+        QVERIFY2(logger.lastMessage().text().startsWith(QLatin1String("1 value of the imported file")),
+                 qPrintable(logger.lastMessage().text()));
         QStringList named;
         for (const LogMessage &message : logger.messages()) {
-            if (message.level == Warning)
+            if (message.level == Warning && message.code != ImportValuesNotUsedOneTextId)
                 named.append(message.text());
         }
         QCOMPARE(named.size(), 1);
@@ -318,6 +330,74 @@ private Q_SLOTS:
         QVERIFY(contents(settingsPath())
                     .contains(QStringLiteral("%1</%2>").arg(used, key.section(u'/', -1)).toUtf8()));
         QCOMPARE(SettingsStore::value(QStringLiteral("internetAccess")), QStringLiteral("true"));
+    }
+
+    // The report of an import leads with the count of values not used, and its details wrap
+    // within the box on a small screen rather than run past its edge.
+    void importReportLeadsWithTheCount()
+    {
+        const QString path = files.filePath(QStringLiteral("import.xml"));
+        write(path,
+              "<settings><tagging><updateTaggingDate>maybe</updateTaggingDate><id3v2><version>abc</version>"
+              "<textEncoding>99</textEncoding></id3v2></tagging></settings>");
+        BufferedLogger logger;
+        QVERIFY(SettingsTransfer::importSettings(path, settingsPath()));
+        LogMessageDialog dialog(&logger);
+        QVERIFY2(dialog.textLabel->text().contains(QLatin1String("3 values of the imported file")),
+                 qPrintable(dialog.textLabel->text()));
+        dialog.resize(600, 400);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.messageWidget->setTableShown(true);
+        LogTableWidget *table = dialog.messageWidget->findChild<LogTableWidget *>();
+        QVERIFY(table);
+        table->refresh();
+        QCoreApplication::processEvents();
+        QCOMPARE(table->rowCount(), 4);
+        QVERIFY(!table->horizontalScrollBar()->isVisible());
+        QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
+        const QFontMetrics metrics(table->font());
+        bool wrapped = false;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString text = table->item(row, 3)->text();
+            if (metrics.horizontalAdvance(text) > table->columnWidth(3))
+                wrapped = wrapped || table->rowHeight(row) > 2 * metrics.height();
+        }
+        QVERIFY(wrapped);
+    }
+
+    // Imported settings that hold no library: the libraries window lists none of those held
+    // before, so that none is edited either.
+    void importWithoutLibraries()
+    {
+        AppMenuActions menu;
+        auto *library = new FsMusicLibrary;
+        library->name = QStringLiteral("Before the import");
+        library->rootPath = files.filePath(QStringLiteral("before"));
+        library->store();
+        const auto listed = [] {
+            QStringList names;
+            QTimer::singleShot(0, [&names] {
+                QTRY_VERIFY(qobject_cast<LibraryConfigDialog *>(QApplication::activeModalWidget()));
+                auto *dialog = static_cast<LibraryConfigDialog *>(QApplication::activeModalWidget());
+                for (int row = 0; row < dialog->listEditor->listWidget->count(); ++row)
+                    names.append(dialog->listEditor->listWidget->item(row)->text());
+                dialog->reject();
+            });
+            AppMenuActions::editLibrariesAction()->trigger();
+            return names;
+        };
+        QStringList names = listed();
+        QCOMPARE(names.size(), 1);
+        QVERIFY(names.first().contains(QLatin1String("Before the import")));
+
+        const QString path = files.filePath(QStringLiteral("import.xml"));
+        write(path, "<settings><internetAccess>true</internetAccess></settings>");
+        answerModals([] { AppMenuActions::importSettingsAction()->trigger(); },
+                     {path, int(QMessageBox::Yes), QVariant()});
+        QCOMPARE(SettingsStore::value(QStringLiteral("internetAccess")), QStringLiteral("true"));
+        QCOMPARE(listed(), QStringList());
+        QVERIFY(MusicLibrary::libraries().isEmpty());
     }
 
     // An export that cannot be written reports the failure and changes nothing.

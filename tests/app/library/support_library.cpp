@@ -9,6 +9,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <cstdio>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "libcore/log/exception.h"
 #include "libcore/progress/progressobject.h"
 #include "libcore/settings/settingsstore.h"
@@ -209,4 +215,23 @@ void LibraryCancellingLogger::log(const LogMessage &message)
 {
     if (message.code == m_code && ++m_seen == m_nth)
         m_progress->cancel();
+}
+
+void KillingLogger::log(const LogMessage &message)
+{
+    if (message.code == m_code && ++m_seen == m_nth)
+        ::kill(::getpid(), SIGKILL);
+}
+
+bool killedInChild(const std::function<void()> &work)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status)
+        && WTERMSIG(status) == SIGKILL;
 }

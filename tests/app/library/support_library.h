@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 
 #include "libcore/log/logger.h"
 #include "libcore/log/logmessage.h"
@@ -60,6 +61,28 @@ public:
     int count(quint32 code) const;
     QList<LogMessage> messages;
 };
+
+// Kills the process (SIGKILL) when the code is logged for the nth time.
+class KillingLogger : public Logger
+{
+public:
+    KillingLogger(quint32 code, int nth)
+        : m_code(code),
+          m_nth(nth)
+    {
+        setRegistered(true);
+    }
+    ~KillingLogger() override { setRegistered(false); }
+    void log(const LogMessage &message) override;
+
+private:
+    quint32 m_code;
+    int m_nth;
+    int m_seen = 0;
+};
+
+// Runs the work in a child process, which a kill is to stop; true when it was killed.
+bool killedInChild(const std::function<void()> &work);
 
 // Cancels the progress when the code has been logged for the nth time, from the thread
 // that logs it, as a user's Cancel would reach the work in the middle.

@@ -9,9 +9,11 @@
 #include "app/library/duplicategroup.h"
 #include "app/library/fsmusiclibrary.h"
 #include "app/library/libraryfiletransfer.h"
+#include "app/library/libraryrelocationrecovery.h"
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/library/recordingmatch.h"
 #include "app/library/support_library.h"
+#include "app/shell/headlessmainwindow.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/folderwalk.h"
@@ -2361,6 +2363,48 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(trashes, expected);
         QVERIFY(QDir(lockedTrash + QStringLiteral("/info")).isEmpty());
+    }
+
+    // An addition killed after its second file leaves its record; the next start names it:
+    // how many of its files are in the library, still where they were, in both places or in
+    // neither. Said once, the record goes. A copy counts the files it placed as placed.
+    void additionKilledIsNamedAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("move") << true;
+        QTest::newRow("copy") << false;
+    }
+
+    void additionKilledIsNamedAtTheNextStart()
+    {
+        QFETCH(bool, move);
+        QList<AudioFile *> files;
+        for (int i = 1; i <= 4; ++i) {
+            files.append(source(QStringLiteral("in/%1.mp3").arg(i), track("Art", "Alb", QStringLiteral("T%1").arg(i), i)));
+            QVERIFY(files.last());
+        }
+        m_library->name = QStringLiteral("Main");
+        const auto data = plan(files);
+        QCOMPARE(data->targetPaths.size(), 4);
+        QVERIFY(killedInChild([&] {
+            // Logged as each file begins: the third is not reached.
+            KillingLogger killer(move ? FileMovedTextId : FileCopiedTextId, 3);
+            m_library->addFiles(data.get(), LibraryAddOptions{move, false, false}, nullptr);
+        }));
+        QCOMPARE(filesBelow(m_root).size(), 2);
+        QCOMPARE(filesBelow(m_src).size(), move ? 2 : 4);
+
+        HeadlessMainWindow window;
+        resumeStoppedRelocations();
+        QCOMPARE(window.shownMessages.size(), 1);
+        const LogMessage said = window.shownMessages.first().last();
+        QCOMPARE(said.code, quint32(AdditionStoppedTextId));
+        QVERIFY2(said.text().contains(QStringLiteral("\"Main\" (%1)").arg(QDir::toNativeSeparators(m_root)))
+                     && said.text().contains(QLatin1String("Of the 4 files it was adding: in the library 2, still "
+                                                           "where they were 2, in both places 0, in neither 0.")),
+                 qPrintable(said.text()));
+        resumeStoppedRelocations();
+        QCOMPARE(window.shownMessages.size(), 1);
     }
 };
 

@@ -123,43 +123,6 @@ public:
     using LibraryRelocationThread::run;
 };
 
-// Kills the process (SIGKILL) when the code is logged for the nth time.
-class KillingLogger : public Logger
-{
-public:
-    KillingLogger(quint32 code, int nth)
-        : m_code(code),
-          m_nth(nth)
-    {
-        setRegistered(true);
-    }
-    ~KillingLogger() override { setRegistered(false); }
-    void log(const LogMessage &message) override
-    {
-        if (message.code == m_code && ++m_seen == m_nth)
-            ::kill(::getpid(), SIGKILL);
-    }
-
-private:
-    quint32 m_code;
-    int m_nth;
-    int m_seen = 0;
-};
-
-// Runs the work in a child process, which a kill is to stop; true when it was killed.
-bool killedInChild(const std::function<void()> &work)
-{
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status)
-        && WTERMSIG(status) == SIGKILL;
-}
-
 // Moves the files of the library "Main" in a child process, which a kill stops once the nth
 // file has moved, or once the nth copy to another file system has its name while its source is
 // still there (0: never).

@@ -23,6 +23,7 @@
 #include "app/artwork/artworkdetailswidget.h"
 #include "app/artwork/artworkresizedialog.h"
 #include "app/artwork/artworktageditorwidget.h"
+#include "app/commands/appmenuactions.h"
 #include "app/commands/editactions.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/modeldatatype.h"
@@ -227,6 +228,19 @@ class TestDockEditing : public QObject
         for (AudioFile *file : of)
             result.append(file->combinedTag()->itemTexts(itemType).join(u'|'));
         return result;
+    }
+
+    // The release date field of the dock, clicked once it can take the typing; null when it
+    // does not come or take the focus.
+    DateTimeEditor *clickReleaseDate()
+    {
+        if (!showTabOf(TagItemType::ReleaseDate))
+            return nullptr;
+        auto *input = qobject_cast<DateTimeEditor *>(inputOf(TagItemType::ReleaseDate));
+        if (!input || !QTest::qWaitFor([input] { return input->isEnabled(); }))
+            return nullptr;
+        QTest::mouseClick(input, Qt::LeftButton);
+        return QTest::qWaitFor([input] { return QApplication::focusWidget() == input; }) ? input : nullptr;
     }
 
     qsizetype undoSteps() const { return w->operationQueue()->undoStack().size(); }
@@ -455,24 +469,24 @@ private Q_SLOTS:
     }
 
     // Dates and times that do not exist, typed into the dock's release date field over files
-    // of one date: the field keeps what was typed up to the key that made it impossible, says
-    // why, and keeps the focus when the user clicks another field; nothing moves on into the
-    // next part of the date and nothing is applied. Corrected, the date is taken.
+    // of one date: the field keeps what was typed, each key in its own part, says why, and
+    // keeps the focus when the user clicks another field; nothing is applied. Corrected, the
+    // date is taken.
     void impossibleDatesStayAsTyped_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<bool>("otherTab");
-        QTest::newRow("february 30") << "2021-02-30" << "2021-02-3_ __:__:__" << false;
-        QTest::newRow("february 30, another tab") << "2021-02-30" << "2021-02-3_ __:__:__" << true;
-        QTest::newRow("february 29 of a common year") << "20210229" << "2021-02-2_ __:__:__" << false;
-        QTest::newRow("june 31") << "2021-06-31" << "2021-06-3_ __:__:__" << false;
-        QTest::newRow("month 13") << "2021-13-01" << "2021-1_-__ __:__:__" << false;
-        QTest::newRow("month 20") << "2021-20" << "2021-2_-__ __:__:__" << false;
-        QTest::newRow("hour 24") << "2021-06-01 24:00" << "2021-06-01 2_:__:__" << false;
-        QTest::newRow("hour 24, another tab") << "2021-06-01 24:00" << "2021-06-01 2_:__:__" << true;
-        QTest::newRow("minute 60") << "2021-06-01 12:60" << "2021-06-01 12:6_:__" << false;
-        QTest::newRow("second 61") << "2021-06-01 12:30:61" << "2021-06-01 12:30:6_" << false;
+        QTest::newRow("february 30") << "2021-02-30" << "2021-02-30 __:__:__" << false;
+        QTest::newRow("february 30, another tab") << "2021-02-30" << "2021-02-30 __:__:__" << true;
+        QTest::newRow("february 29 of a common year") << "20210229" << "2021-02-29 __:__:__" << false;
+        QTest::newRow("june 31") << "2021-06-31" << "2021-06-31 __:__:__" << false;
+        QTest::newRow("month 13") << "2021-13-01" << "2021-13-01 __:__:__" << false;
+        QTest::newRow("month 20") << "2021-20" << "2021-20-__ __:__:__" << false;
+        QTest::newRow("hour 24") << "2021-06-01 24:00" << "2021-06-01 24:00:__" << false;
+        QTest::newRow("hour 24, another tab") << "2021-06-01 24:00" << "2021-06-01 24:00:__" << true;
+        QTest::newRow("minute 60") << "2021-06-01 12:60" << "2021-06-01 12:60:__" << false;
+        QTest::newRow("second 61") << "2021-06-01 12:30:61" << "2021-06-01 12:30:61" << false;
     }
 
     void impossibleDatesStayAsTyped()
@@ -483,13 +497,9 @@ private Q_SLOTS:
         const PartialDateTime date(2001, 1, 1);
         files = addFiles(3, {{TagItemType::ReleaseDate, QVariant::fromValue(date)}});
         selectRows(files);
-        QVERIFY(showTabOf(TagItemType::ReleaseDate));
-        auto *input = qobject_cast<DateTimeEditor *>(inputOf(TagItemType::ReleaseDate));
-        QVERIFY(input);
-        QTRY_VERIFY(input->isEnabled());
         const qsizetype steps = undoSteps();
-        QTest::mouseClick(input, Qt::LeftButton);
-        QTRY_COMPARE(QApplication::focusWidget(), input);
+        DateTimeEditor *input = clickReleaseDate();
+        QVERIFY(input);
         QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(input, keys);
         QCOMPARE(input->displayText(), kept);
@@ -530,6 +540,94 @@ private Q_SLOTS:
         for (AudioFile *file : std::as_const(files))
             QCOMPARE(file->combinedTag()->itemValue(TagItemType::ReleaseDate).value<PartialDateTime>(),
                      PartialDateTime(2021, 2, 28, 23, 59, 59));
+    }
+
+    // The release date 2020-02-29 stored, "2021" typed over its year: the date does not exist,
+    // and every way out (Tab, a click on another row, the window's close, Ctrl+Q) stays in the
+    // field and says why. Given back by Escape, or the year typed back, the field holds a valid
+    // date, and every way out leaves it, a close included; nothing is applied either way.
+    void dateFieldLetsGoOfAValidDate_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("escape"); // else the stored year is typed back
+        for (const char *way : {"tab", "row", "close", "quit"}) {
+            QTest::addRow("%s after escape", way) << QString::fromLatin1(way) << true;
+            QTest::addRow("%s after the year typed back", way) << QString::fromLatin1(way) << false;
+        }
+    }
+
+    void dateFieldLetsGoOfAValidDate()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, escape);
+        const PartialDateTime stored(2020, 2, 29);
+        files = addFiles(2, {{TagItemType::ReleaseDate, QVariant::fromValue(stored)}});
+        const QList<AudioFile *> other = addFiles(1);
+        selectRows(files);
+        const qsizetype steps = undoSteps();
+        DateTimeEditor *input = clickReleaseDate();
+        QVERIFY(input);
+        QTest::keyClick(input, Qt::Key_Home);
+        QTest::keyClicks(input, QStringLiteral("2021"));
+        QCOMPARE(input->displayText(), QStringLiteral("2021-02-29 __:__:__"));
+        QVERIFY(input->isRefused());
+
+        // Returns whether the window is still open.
+        const auto goOut = [&]() -> bool {
+            if (way == QLatin1String("tab")) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            } else if (way == QLatin1String("row")) {
+                QAbstractItemView *table = w->tableView();
+                const QModelIndex index = w->model()->itemModel()->index(rowOf(other.first()), 0);
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
+            } else if (way == QLatin1String("close")) {
+                return !w->close();
+            } else {
+                // Ctrl+Q where the platform binds it (not on the offscreen one).
+                QAction *quit = AppMenuActions::exitAction();
+                if (quit->shortcut().isEmpty())
+                    quit->trigger();
+                else
+                    QTest::keySequence(QApplication::focusWidget(), quit->shortcut());
+            }
+            QCoreApplication::processEvents();
+            return w->isVisible();
+        };
+        QVERIFY(goOut());
+        QTRY_COMPARE(QApplication::focusWidget(), input);
+        QCOMPARE(input->displayText(), QStringLiteral("2021-02-29 __:__:__"));
+        QTRY_VERIFY(ContentTipLabel::isTipVisible());
+        QVERIFY2(ContentTipLabel::tipText().contains(QLatin1String("29 is refused")),
+                 qPrintable(ContentTipLabel::tipText()));
+        QCOMPARE(selectedFileCount(), files.size());
+
+        if (escape) {
+            QTest::keyClick(input, Qt::Key_Escape);
+        } else {
+            QTest::keyClick(input, Qt::Key_Home);
+            QTest::keyClicks(input, QStringLiteral("2020"));
+        }
+        QVERIFY(!input->isRefused());
+        QCOMPARE(input->value(), stored);
+        const bool closing = way == QLatin1String("close") || way == QLatin1String("quit");
+        if (QApplication::focusWidget() == input || way != QLatin1String("tab")) {
+            const bool open = goOut();
+            if (closing) {
+                QTRY_VERIFY(!w->isVisible());
+                QVERIFY(!open);
+                w->showMaximized();
+                QVERIFY(QTest::qWaitForWindowExposed(w));
+                w->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(w));
+            } else if (way == QLatin1String("row")) {
+                QTRY_COMPARE(selectedFileCount(), 1);
+            }
+        }
+        if (!closing)
+            QTRY_VERIFY(QApplication::focusWidget() != input);
+        QCOMPARE(undoSteps(), steps);
+        for (AudioFile *file : std::as_const(files))
+            QCOMPARE(file->combinedTag()->itemValue(TagItemType::ReleaseDate).value<PartialDateTime>(), stored);
     }
 
     // In a field of the dock, Ctrl+Z after an applied edit undoes it as the window's Undo

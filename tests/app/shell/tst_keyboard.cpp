@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QPainter>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
@@ -83,6 +84,19 @@ class TestKeyboard : public QObject
                                 ribbon ? QStringLiteral("true") : QStringLiteral("false"));
         w->onSettingsChanged();
         QCoreApplication::processEvents();
+    }
+
+    // From the ribbon's tabs, Down and then Right up to the page's button of the command.
+    static bool focusPageButtonOf(QAction *command)
+    {
+        const auto reached = [command] {
+            auto *button = qobject_cast<QToolButton *>(focus());
+            return button && button->defaultAction() == command;
+        };
+        key(Qt::Key_Down);
+        for (int i = 0; i < 30 && !reached(); ++i)
+            key(Qt::Key_Right);
+        return reached();
     }
 
     QAbstractItemModel *items() const { return w->model()->itemModel(); }
@@ -349,6 +363,84 @@ private Q_SLOTS:
         QCOMPARE(focus(), w->tableView());
     }
 
+    // While the "Did you know?" hint shows over the window, the menu bar in its keyboard mode
+    // and the ribbon's tabs and buttons keep Return and Escape: the menu opens, the page's
+    // first button takes the focus, the command runs, the focus goes back; the hint stays.
+    void hintLeavesMenuBarAndRibbonTheirKeys_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("pressed");
+        QTest::newRow("menu bar, return") << "menu bar" << int(Qt::Key_Return);
+        QTest::newRow("menu bar, escape") << "menu bar" << int(Qt::Key_Escape);
+        QTest::newRow("ribbon tabs, return") << "ribbon tabs" << int(Qt::Key_Return);
+        QTest::newRow("ribbon tabs, escape") << "ribbon tabs" << int(Qt::Key_Escape);
+        QTest::newRow("ribbon button, return") << "ribbon button" << int(Qt::Key_Return);
+        QTest::newRow("ribbon button, escape") << "ribbon button" << int(Qt::Key_Escape);
+    }
+
+    void hintLeavesMenuBarAndRibbonTheirKeys()
+    {
+        QFETCH(QString, place);
+        QFETCH(int, pressed);
+        const bool menuBar = place == QLatin1String("menu bar");
+        useRibbon(!menuBar);
+        const auto back = qScopeGuard([this] { useRibbon(true); });
+        focusTable();
+        w->logDock()->hide();
+        int answers = 0;
+        w->showHint(QStringLiteral("a hint for this test"), [&answers](bool) { ++answers; });
+        QPointer<QWidget> hint;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->inherits("DidYouKnowDialog") && window->isVisible())
+                hint = window;
+        }
+        QVERIFY(hint);
+        QTest::qWait(50);
+        const auto closeHint = qScopeGuard([&hint] {
+            if (hint)
+                QMetaObject::invokeMethod(hint, "reject");
+        });
+        focusTable();
+
+        QWidget *expectedFocus = w->tableView();
+        if (menuBar) {
+            QTest::keyPress(focus(), Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(focus(), Qt::Key_Alt, Qt::AltModifier);
+            QTRY_COMPARE(focus(), w->classicMenuBar());
+            key(pressed);
+            if (pressed == Qt::Key_Return) {
+                QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+                key(Qt::Key_Escape);
+                QTRY_VERIFY(!QApplication::activePopupWidget());
+                // Back on the titles, Escape leaves them as well.
+                if (focus() == w->classicMenuBar())
+                    key(Qt::Key_Escape);
+            }
+        } else {
+            RibbonBar *ribbon = w->ribbonBar();
+            QVERIFY(ribbon);
+            key(Qt::Key_V, Qt::AltModifier);
+            QTRY_COMPARE(focus(), ribbon->tabWidget->tabBar());
+            if (place == QLatin1String("ribbon button")) {
+                QVERIFY(focusPageButtonOf(ViewActions::logDockAction()));
+                key(pressed);
+                if (pressed == Qt::Key_Return)
+                    QTRY_VERIFY(w->logDock()->isVisible());
+            } else {
+                key(pressed);
+                if (pressed == Qt::Key_Return) {
+                    expectedFocus = pageButtons(ribbon->page(ribbon->tabWidget->currentIndex())).value(0);
+                    QVERIFY(expectedFocus);
+                }
+            }
+        }
+        if (expectedFocus)
+            QTRY_COMPARE(focus(), expectedFocus);
+        QVERIFY(hint && hint->isVisible());
+        QCOMPARE(answers, 0);
+        w->logDock()->hide();
+    }
+
     // Alt and a page's letter bring the page; Return on a button runs its command and the
     // focus goes back to the table.
     void ribbonCommandByKeys()
@@ -359,15 +451,7 @@ private Q_SLOTS:
         key(Qt::Key_V, Qt::AltModifier);
         QTRY_COMPARE(focus(), ribbon->tabWidget->tabBar());
         QCOMPARE(ribbon->page(ribbon->tabWidget->currentIndex())->title(), QStringLiteral("View"));
-        key(Qt::Key_Down);
-        for (int i = 0; i < 30; ++i) {
-            auto *button = qobject_cast<QToolButton *>(focus());
-            if (button && button->defaultAction() == ViewActions::logDockAction())
-                break;
-            key(Qt::Key_Right);
-        }
-        auto *button = qobject_cast<QToolButton *>(focus());
-        QVERIFY(button && button->defaultAction() == ViewActions::logDockAction());
+        QVERIFY(focusPageButtonOf(ViewActions::logDockAction()));
         key(Qt::Key_Return);
         QTRY_VERIFY(w->logDock()->isVisible());
         QCOMPARE(focus(), w->tableView());
