@@ -521,13 +521,8 @@ private Q_SLOTS:
     // had written in place and says so once, late, in a box beside the window that blocks
     // nothing: the files it wrote, each named, and the one it could not save. Two later saves of
     // other files report their own files alone.
-    void lateErrorAfterCanceledSave_data()
-    {
-        QTest::addColumn<QString>("ops");
-        // The writer opening the file, or writing the new file made in its place.
-        QTest::newRow("open") << QStringLiteral("open");
-        QTest::newRow("write") << QStringLiteral("write");
-    }
+    // The same calls stalled as in lateWriterKeepsLaterEdits.
+    void lateErrorAfterCanceledSave_data() { lateWriterKeepsLaterEdits_data(); }
 
     void lateErrorAfterCanceledSave()
     {
