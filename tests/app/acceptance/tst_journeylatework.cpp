@@ -451,7 +451,14 @@ private Q_SLOTS:
         acceptNextLogDialog(&reports);
         QTest::mouseClick(saveAllButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
-        QVERIFY2(reports.first().contains(QStringLiteral("%1 files saved").arg(FileCount)), qPrintable(reports.first()));
+        // Save all writes every row; those the late writer held are the ones holding changes.
+        QVERIFY2(reports.first().contains(QStringLiteral("%1 files written; %2 of them held unsaved changes")
+                                              .arg(FileCount)
+                                              .arg(std::count_if(files.cbegin(), files.cend(),
+                                                                 [&held](AudioFile *file) {
+                                                                     return held.contains(file->filePath());
+                                                                 }))),
+                 qPrintable(reports.first()));
         for (AudioFile *file : files) {
             QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Second"));
             QVERIFY(!marked(file));

@@ -123,6 +123,8 @@ class TestJourneyUndoEdges : public QObject
 {
     Q_OBJECT
     AppMainWindow *window = nullptr;
+    // The waits for dialogs that the test function started.
+    std::optional<ModalWaitScope> waits;
     QTemporaryDir scratch;
     int round = 0;
 
@@ -381,6 +383,10 @@ class TestJourneyUndoEdges : public QObject
     }
 
 private Q_SLOTS:
+    void init() { waits.emplace(); }
+    // What the function waited for and did not come is no longer waited for.
+    void cleanup() { waits.reset(); }
+
     void initTestCase()
     {
         QVERIFY(ownHome);
