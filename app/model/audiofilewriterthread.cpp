@@ -1,6 +1,5 @@
 #include "app/model/audiofilewriterthread.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
@@ -154,23 +153,23 @@ void SaveIdentities::depart()
                 first.insert(*identity, m_files.at(i));
         }
     }
-    m_arrived.wakeAll();
+    m_arrived.notify_all();
 }
 
 void SaveIdentities::leave()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     depart();
 }
 
 bool SaveIdentities::arrive(const std::function<bool()> &canceled)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     depart();
     while (m_pending > 0) {
         if (canceled())
             return false;
-        m_arrived.wait(&m_mutex, QDeadlineTimer(50));
+        m_arrived.wait_for(lock, std::chrono::milliseconds(50));
     }
     return true;
 }

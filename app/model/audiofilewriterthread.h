@@ -6,11 +6,13 @@
 #include <QMutex>
 #include <QSet>
 #include <QStringList>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "libcore/io/fileinfo.h"
@@ -48,8 +50,10 @@ private:
     QList<AudioFile *> m_files;
     QList<std::optional<FileIdentity>> m_identities;
     QList<AudioFile *> m_earlier;
-    QMutex m_mutex;
-    QWaitCondition m_arrived;
+    // The standard library's, whose waits the thread sanitizer sees (Qt's own wait condition
+    // releases the lock inside Qt, where it cannot).
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
     int m_pending;
 };
 
