@@ -1,6 +1,7 @@
 #include "app/acceptance/support_journeyprogram.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -11,11 +12,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <xcb/xcb.h>
 
 #include "app/commands/fileactions.h"
 #include "app/model/iaudiofilemodel.h"
@@ -155,25 +160,103 @@ bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int co
     });
     dismissNextAutoTaggerHint();
     FileActions::addFolderAction()->trigger();
-    if (!QTest::qWaitFor([window, count] { return window->model()->audioFiles().size() == count; }, 30000))
+    if (!QTest::qWaitFor([window, count] { return window->model()->audioFiles().size() == count; }, 30000)) {
+        qWarning("the table holds %d files, not %d", int(window->model()->audioFiles().size()), count);
+        describeWindows();
         return false;
+    }
     // Without a window manager nothing gives the window the focus back after the dialog,
     // and the shortcuts act only in the active window.
     return activateJourneyWindow(window);
 }
 
+namespace {
+xcb_connection_t *xConnection()
+{
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+bool serverFocusIsOn(const QWidget *window)
+{
+    xcb_connection_t *connection = xConnection();
+    if (!connection)
+        return false;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool on = reply && reply->focus == xcb_window_t(window->winId());
+    std::free(reply);
+    return on;
+}
+
+void takeServerFocusAway()
+{
+    if (xcb_connection_t *connection = xConnection()) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+}
+} // namespace
+
 bool activateJourneyWindow(QWidget *window, int withinMs)
 {
     QElapsedTimer clock;
     clock.start();
-    if (!QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, withinMs))
+    if (!QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, withinMs)) {
+        qWarning("a modal widget stayed open");
+        describeWindows();
         return false;
+    }
     for (;;) {
+        // A focus the server gave the window while a modal box was up went on to the box, and
+        // where the box closed before it had it, the server still gives the focus to the window
+        // that Qt holds inactive: asking for it again is no change to the server, which sends no
+        // event. The focus is taken away first, as a click elsewhere would.
+        if (!window->isActiveWindow() && serverFocusIsOn(window)) {
+            qInfo("the server's focus was on the window unseen: taken away and asked for again");
+            takeServerFocusAway();
+        }
         window->activateWindow();
         if (QTest::qWaitForWindowActive(window, 1000))
             return true;
-        if (clock.hasExpired(withinMs))
+        if (clock.hasExpired(withinMs)) {
+            qWarning("the window did not become active");
+            describeWindows();
             return false;
+        }
+    }
+}
+
+void describeWindows()
+{
+    const auto describe = [](const char *what, const QWidget *widget) {
+        if (!widget) {
+            qWarning("%s: none", what);
+            return;
+        }
+        QString text;
+        if (const auto *box = qobject_cast<const QMessageBox *>(widget))
+            text = box->text();
+        else if (const auto *log = qobject_cast<const LogMessageDialog *>(widget))
+            text = log->textLabel->text();
+        qWarning("%s: %s \"%s\" window 0x%x visible %d modal %d %s", what, widget->metaObject()->className(),
+                 qPrintable(widget->windowTitle()), unsigned(widget->window()->winId()), int(widget->isVisible()),
+                 int(widget->isModal()), qPrintable(text));
+    };
+    describe("modal", QApplication::activeModalWidget());
+    describe("active", QApplication::activeWindow());
+    describe("focus", QApplication::focusWidget());
+    const QWindow *focusWindow = QGuiApplication::focusWindow();
+    qWarning("focus window: %s", focusWindow ? qPrintable(focusWindow->objectName()) : "none");
+    if (xcb_connection_t *connection = xConnection()) {
+        xcb_get_input_focus_reply_t *reply =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        qWarning("the server's focus: window 0x%x", reply ? unsigned(reply->focus) : 0u);
+        std::free(reply);
+    }
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (const QWidget *window : windows) {
+        if (window->isVisible())
+            describe("window", window);
     }
 }
 

@@ -64,6 +64,9 @@ void acceptNextLogDialog(QStringList *texts = nullptr);
 // the program a newer time. False when that did not come within `withinMs`.
 bool activateJourneyWindow(QWidget *window, int withinMs = 120000);
 
+// Prints the modal, active and visible windows as warnings: why a wait for the window failed.
+void describeWindows();
+
 // While the automatic tagger's hint is on, closes the next one (shown after a load in which
 // every file was read) with its box against showing it again ticked, as a user would who has
 // read it once.
