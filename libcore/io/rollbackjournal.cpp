@@ -696,10 +696,14 @@ std::optional<std::pair<quint32, QByteArray>> recordAt(int fd, qint64 at, qint64
 }
 
 // Whether a whole record of the journal stands anywhere from `at` on: records went bad before
-// it, which no stop while appending leaves. A read that fails sets `error`.
+// it, which no stop while appending leaves. Each place that looks like a record's head is read
+// as one, payload and all: bytes of a file kept in the journal (quiet audio above all) look so
+// often, and past a bound of bytes read so the answer is yes, as the one that applies nothing.
+// A read that fails sets `error`.
 bool wholeRecordFrom(int fd, qint64 at, qint64 size, quint64 seed, quint32 lastType, int *error)
 {
     constexpr qint64 window = 1024 * 1024;
+    qint64 budget = 256 * 1024 * 1024;
     QByteArray chunk;
     for (qint64 from = at; from + recordHead + recordTail <= size; from += window) {
         const qint64 n = qMin(size - from, window + recordHead);
@@ -714,6 +718,13 @@ bool wholeRecordFrom(int fd, qint64 at, qint64 size, quint64 seed, quint32 lastT
             if (p[1] != 0 || p[2] != 0 || p[3] != 0 || uchar(p[0]) < RollbackJournal::Target
                 || uchar(p[0]) > lastType)
                 continue;
+            const quint64 length = qFromLittleEndian<quint64>(p + 4);
+            const qint64 room = size - (from + i) - recordHead - recordTail;
+            if (room < 0 || length > quint64(room))
+                continue;
+            budget -= qint64(length) + recordHead + recordTail;
+            if (budget < 0)
+                return true;
             if (recordAt(fd, from + i, size, seed, lastType, error))
                 return true;
             if (*error != 0)
@@ -798,6 +809,12 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
         const std::optional<std::pair<quint32, QByteArray>> record =
             recordAt(fd, at, size, contents.seed, lastType, &error);
         if (!record) {
+            // Behind the end the header notes stand records not yet flushed, and those of the
+            // last flush where the stop kept its note from the disk, which are whole: one that
+            // is not was never flushed, and no write to the file began on it or on any behind
+            // it, which a stop may have left torn too. Before it, one not whole is damage or a cut.
+            if (notesEnd && at >= noted)
+                break;
             if (error == 0 && wholeRecordFrom(fd, at + 1, size, contents.seed, lastType, &error))
                 file.state = RollbackJournalFile::Damaged;
             if (error != 0)

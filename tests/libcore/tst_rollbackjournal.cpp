@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -152,7 +153,7 @@ QStringList journalsIn(const QString &folder)
 // What a test does to a file after a stopped save.
 enum Change { Backup, BackupAndTitle, LongerBackup, LaterSave, Title };
 // What a test does to a journal.
-enum Damage { HeaderBit, MiddleBit, MiddleCut, TornEnd, Zeros, RecordStart };
+enum Damage { HeaderBit, MiddleBit, MiddleCut, TornEnd, Zeros, RecordStart, QuietTail, LastBitQuietTail };
 // Situations whose words the recovery and the save must get right.
 enum Situation { FolderDroppedBeforeWrite, FolderAway, FolderAwayFileLeft, LastFlushFails };
 
@@ -674,6 +675,10 @@ private Q_SLOTS:
         QTest::newRow("a record torn while it was appended") << int(TornEnd) << true;
         QTest::newRow("zeros behind its last record") << int(Zeros) << true;
         QTest::newRow("the start of a record behind its last") << int(RecordStart) << true;
+        // Kept audio that is near silence looks like record heads at every few bytes, each
+        // with a length that fits: read whole, each, they took hours.
+        QTest::newRow("a torn record of quiet audio behind its last") << int(QuietTail) << true;
+        QTest::newRow("a bit flipped in its last record, quiet audio behind") << int(LastBitQuietTail) << false;
     }
 
     void damagedJournal()
@@ -721,11 +726,26 @@ private Q_SLOTS:
             RollbackJournal::putU64(bytes, 4000);
             bytes += "partial";
             break;
+        case LastBitQuietTail:
+            // In the last record's check: no whole record behind it but the audio's look-alikes.
+            bytes[bytes.size() - 3] = char(bytes.at(bytes.size() - 3) ^ 0x01);
+            Q_FALLTHROUGH();
+        case QuietTail:
+            RollbackJournal::putU32(bytes, RollbackJournal::Bytes);
+            RollbackJournal::putU64(bytes, 8 * 1024 * 1024);
+            while (bytes.size() < 8 * 1024 * 1024) {
+                RollbackJournal::putU32(bytes, RollbackJournal::Bytes);
+                RollbackJournal::putU64(bytes, 4 * 1024 * 1024);
+            }
+            break;
         }
         QVERIFY(writeWhole(journal, bytes));
 
         BufferedLogger log;
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(recoverRollbackJournals(), applied ? 1 : 0);
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(journalsIn(m_folder).isEmpty());
         if (applied) {
             QCOMPARE(readWhole(path), original);
