@@ -809,13 +809,15 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
         const std::optional<std::pair<quint32, QByteArray>> record =
             recordAt(fd, at, size, contents.seed, lastType, &error);
         if (!record) {
+            if (error != 0)
+                return unreadable(error);
             // Behind the end the header notes stand records not yet flushed, and those of the
             // last flush where the stop kept its note from the disk, which are whole: one that
             // is not was never flushed, and no write to the file began on it or on any behind
             // it, which a stop may have left torn too. Before it, one not whole is damage or a cut.
             if (notesEnd && at >= noted)
                 break;
-            if (error == 0 && wholeRecordFrom(fd, at + 1, size, contents.seed, lastType, &error))
+            if (wholeRecordFrom(fd, at + 1, size, contents.seed, lastType, &error))
                 file.state = RollbackJournalFile::Damaged;
             if (error != 0)
                 return unreadable(error);

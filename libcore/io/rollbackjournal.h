@@ -118,9 +118,9 @@ struct RollbackJournalFile {
 // A journal is a header and records, each checked by a sum seeded with the header's own number,
 // so that records a longer journal left behind never count for the next. Once records are on
 // the disk, and before any write counts on them, the header notes where they end: a journal
-// found shorter lost records (only the one being appended when a stop came may be torn). The header names the
-// machine it was made on: a state folder shared between machines holds journals that only their
-// own machine may take. A Target record names a file (its path, device and inode, size and times
+// found shorter lost records, and only records behind that end may be torn (those being
+// appended when a stop came). The header names the machine it was made on: a state folder
+// shared between machines holds journals that only their own machine may take. A Target record names a file (its path, device and inode, size and times
 // when the write began); the records after it are that file's. Besides what each write destroys,
 // the journal holds digests of what it writes and where the file stood at each flush of it, so
 // that a recovery writes only over a file in a state that the stopped write may have left.
