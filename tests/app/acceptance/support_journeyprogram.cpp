@@ -206,6 +206,13 @@ bool activateJourneyWindow(QWidget *window, int withinMs)
         describeWindows();
         return false;
     }
+    return focusJourneyWindow(window, int(std::max<qint64>(1000, withinMs - clock.elapsed())));
+}
+
+bool focusJourneyWindow(QWidget *window, int withinMs)
+{
+    QElapsedTimer clock;
+    clock.start();
     for (;;) {
         // A focus the server gave the window while a modal box was up went on to the box, and
         // where the box closed before it had it, the server still gives the focus to the window

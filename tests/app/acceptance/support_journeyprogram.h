@@ -64,6 +64,11 @@ void acceptNextLogDialog(QStringList *texts = nullptr);
 // the program a newer time. False when that did not come within `withinMs`.
 bool activateJourneyWindow(QWidget *window, int withinMs = 120000);
 
+// Asks for the focus for the window (or a dialog) until it has it, as activateJourneyWindow
+// does but without waiting for modal widgets to close. False when it did not come within
+// `withinMs`.
+bool focusJourneyWindow(QWidget *window, int withinMs = 30000);
+
 // Prints the modal, active and visible windows as warnings: why a wait for the window failed.
 void describeWindows();
 

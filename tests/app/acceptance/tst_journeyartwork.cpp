@@ -363,8 +363,7 @@ class TestJourneyArtwork : public QObject
 
     void backToWindow()
     {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
     }
 
     // Ctrl+S in the table; the report's texts.

@@ -132,8 +132,7 @@ private Q_SLOTS:
         QCOMPARE(lookups, 1);
 
         // Saved as the user saves, the whole selection at once.
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         table->setFocus();
         QStringList report;
         acceptNextLogDialog(&report);

@@ -442,8 +442,7 @@ class TestJourneyDockEdits : public QObject
     // The window active again after a dialog: nothing else gives it back on the test's display.
     void backToWindow()
     {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
     }
 
     // Ctrl+S where the keyboard is, the save report closed.
@@ -1679,8 +1678,7 @@ private Q_SLOTS:
         QTest::keyClick(table, Qt::Key_H, Qt::ControlModifier);
         FindReplaceDialog *dialog = window->findReplaceDialog();
         QTRY_VERIFY(dialog->isVisible());
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QVERIFY(focusJourneyWindow(dialog));
         QTest::keyClick(dialog->findEdit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(dialog->findEdit, Qt::Key_Backspace);
         QTest::keyClicks(dialog->findEdit, pattern);

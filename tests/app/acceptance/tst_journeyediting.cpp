@@ -285,8 +285,7 @@ private Q_SLOTS:
         QVERIFY(!QApplication::activeModalWidget());
         // Shortcuts reach the active window only; the test's display has no window manager
         // to activate it.
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QVERIFY(focusJourneyWindow(window()));
     }
 
     void cleanupTestCase()
@@ -371,8 +370,7 @@ private Q_SLOTS:
             MELO_SKIP_TOOL(missing);
         QVERIFY(loadMusic());
         // Keys go to the active window; a folder dialog may have been the last one.
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QVERIFY(focusJourneyWindow(window()));
         const Track &dawn = Tracks[0];
         const Track &other = Tracks[5];
         QModelIndex cell = cellOf(dawn, TagItemType::Title);
@@ -449,8 +447,7 @@ private Q_SLOTS:
         QVERIFY(loadMusic());
         // The save report took the activation; the test's display has no window manager to
         // give it back.
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QVERIFY(focusJourneyWindow(window()));
         const Track *chosen[] = {&Tracks[0], &Tracks[4], &Tracks[8]};
         clickCell(table(), cellOf(*chosen[0], TagItemType::Artist));
         clickCell(table(), cellOf(*chosen[1], TagItemType::Artist), Qt::ControlModifier);
@@ -536,8 +533,7 @@ private Q_SLOTS:
         if (const QString missing = missingTool(); !missing.isEmpty())
             MELO_SKIP_TOOL(missing);
         QVERIFY(loadMusic());
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QVERIFY(focusJourneyWindow(window()));
         const Track *chosen[] = {&Tracks[1], &Tracks[2]};
         clickCell(table(), cellOf(*chosen[0], TagItemType::Album));
         clickCell(table(), cellOf(*chosen[1], TagItemType::Album), Qt::ControlModifier);

@@ -158,8 +158,7 @@ private Q_SLOTS:
         ToolsActions::fileTagAction()->trigger();
         if (QTest::currentTestFailed())
             return;
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
 
         // Both columns filled by one step, which one undo takes back.
         QCOMPARE(texts(trackColumn), (QStringList{"1", "2", "3"}));

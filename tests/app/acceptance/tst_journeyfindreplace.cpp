@@ -106,8 +106,7 @@ private Q_SLOTS:
         QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!dialog->isVisible());
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         table->setFocus();
         QTest::keySequence(table, QKeySequence::Undo);
         QCOMPARE(texts(titleColumn), (QStringList{"Old Song", "New Song", "Third"}));
@@ -150,8 +149,7 @@ private Q_SLOTS:
         const QModelIndex crowCell = items->index(int(names.indexOf(QStringLiteral("2.flac"))), artistColumn);
         QTRY_COMPARE(table->selectionModel()->selectedIndexes(), QModelIndexList{crowCell});
         QCOMPARE(table->currentIndex(), crowCell);
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         table->setFocus();
 
         QTest::keySequence(table, QKeySequence::SelectAll);

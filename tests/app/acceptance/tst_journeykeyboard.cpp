@@ -127,8 +127,7 @@ private Q_SLOTS:
         const QStringList files{"1.mp3", "2.flac"};
         QVERIFY(makeJourneyFiles(
             folder, {{"1.mp3", "One", "1", "Old", "Ann"}, {"2.flac", "Two", "2", "Old", "Bob"}}));
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         window->tableView()->setFocus();
 
         // The folder through its key and the folder dialog.
@@ -138,8 +137,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(window->model()->audioFiles().size(), 2, 30000);
         QTRY_VERIFY(!hintShown());
         // Without a window manager nothing gives the window the focus back after the dialog.
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         QTRY_COMPARE(focus(), window->tableView());
         key(Qt::Key_A, Qt::ControlModifier);
         QTRY_COMPARE(window->selectionFileCount(), 2);
@@ -161,8 +159,7 @@ private Q_SLOTS:
         key(Qt::Key_Return);
         QTRY_VERIFY(toolShown);
         QTRY_VERIFY(!QApplication::activeModalWidget());
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         QTRY_COMPARE(focus(), window->tableView());
 
         // The tag dock by F6, its album field by Tab; the typed value is set for both files.
@@ -201,8 +198,7 @@ private Q_SLOTS:
         }
 
         // Ctrl+H opens the find and replace dialog at replacing.
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         window->tableView()->setFocus();
         FindReplaceDialog *replace = window->findReplaceDialog();
         key(Qt::Key_H, Qt::ControlModifier);
@@ -213,8 +209,7 @@ private Q_SLOTS:
         // The classic menus by F10 and Alt with a letter, pictured open at both sizes.
         SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("false"));
         window->onSettingsChanged();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         window->tableView()->setFocus();
         const Qt::WindowStates state = window->windowState();
         for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
@@ -266,8 +261,7 @@ private Q_SLOTS:
         QAction *command = tool == QLatin1String("rename") ? ToolsActions::renameAction()
             : tool == QLatin1String("move")                ? ToolsActions::moveToFolderAction()
                                                            : ToolsActions::copyToFolderAction();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         window->tableView()->setFocus();
         window->tableView()->clearSelection();
         key(Qt::Key_A, Qt::ControlModifier);
@@ -322,8 +316,7 @@ private Q_SLOTS:
         const int titleColumn = int(window->model()->dataTypes().indexOf(ModelDataType(TagItemType::Title)));
         QVERIFY(titleColumn >= 0);
         AudioFileTableView *table = window->tableView();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         QAbstractItemModel *items = static_cast<QTableView *>(table)->model();
         table->setFocus();
         table->setCurrentIndex(items->index(0, titleColumn));
@@ -392,8 +385,7 @@ private Q_SLOTS:
                 buttons.append(button->text());
             box->button(QMessageBox::Cancel)->click();
         });
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         window->tableView()->setFocus();
         key(Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(asked);
@@ -459,8 +451,7 @@ private Q_SLOTS:
             QTest::keyClick(box, Qt::Key_Return); // Save, the default answer
             return true;
         });
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         window->tableView()->setFocus();
         key(Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(asked, QStringList({"600 files have unsaved changes. Save them before closing?"}));

@@ -177,8 +177,7 @@ private Q_SLOTS:
         tableNames.sort();
         QCOMPARE(tableNames, renamed);
         QCOMPARE(window->operationQueue()->undoStack().size(), undoSteps + 1);
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         saveJourneyPictures(window, QStringLiteral("journey5-rename"));
 
         // Undo renames the files back (the program asks first, as files on disk move).
@@ -186,8 +185,7 @@ private Q_SLOTS:
         answerNextModal(QMessageBox::Yes, &confirmations);
         QTest::keySequence(table, QKeySequence::Undo);
         QTRY_COMPARE(filesIn(folder), before);
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         tableNames = journeyColumnTexts(window, nameColumn);
         tableNames.sort();
         QCOMPARE(tableNames, before);
@@ -195,8 +193,7 @@ private Q_SLOTS:
         QTest::keySequence(table, QKeySequence::Redo);
         QTRY_COMPARE(filesIn(folder), renamed);
         QCOMPARE(confirmations.size(), 2);
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
 
         // Saving changes nothing more: the edit was saved before the rename, and each file
         // holds its tags under its new name.

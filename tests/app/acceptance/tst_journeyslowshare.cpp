@@ -394,8 +394,7 @@ class TestJourneySlowShare : public QObject
 
     void selectAll()
     {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
         window->tableView()->setFocus();
         window->tableView()->clearSelection();
         QTest::keyClick(window->tableView(), Qt::Key_A, Qt::ControlModifier);

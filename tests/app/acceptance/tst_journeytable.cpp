@@ -62,8 +62,7 @@ class TestJourneyTable : public QObject
 
     void focusWindow()
     {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
     }
 
 private Q_SLOTS:

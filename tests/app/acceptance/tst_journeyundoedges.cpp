@@ -245,8 +245,7 @@ class TestJourneyUndoEdges : public QObject
 
     void backToWindow()
     {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(focusJourneyWindow(window));
     }
 
     // Ctrl+Z or Ctrl+Shift+Z on the table: the question answered Yes, the progress dialog's
