@@ -213,12 +213,14 @@ bool focusJourneyWindow(QWidget *window, int withinMs)
 {
     QElapsedTimer clock;
     clock.start();
-    for (;;) {
+    for (bool first = true;; first = false) {
         // A focus the server gave the window while a modal box was up went on to the box, and
         // where the box closed before it had it, the server still gives the focus to the window
         // that Qt holds inactive: asking for it again is no change to the server, which sends no
-        // event. The focus is taken away first, as a click elsewhere would.
-        if (!window->isActiveWindow() && serverFocusIsOn(window)) {
+        // event. After a first request that did not do, the focus is taken away first, as a
+        // click elsewhere would (the server's focus may be on the window with its event still
+        // on the way: that is left its moment).
+        if (!first && !window->isActiveWindow() && serverFocusIsOn(window)) {
             qInfo("the server's focus was on the window unseen: taken away and asked for again");
             takeServerFocusAway();
         }

@@ -373,6 +373,9 @@ class TestJourneyArtwork : public QObject
         // one gives the activation back once a file dialog of an import has closed; a user
         // pressing Ctrl+S is in the window.
         backToWindow();
+        // Ctrl+S in a window that is not active saves nothing: no wait for a report.
+        if (QTest::currentTestFailed())
+            return {};
         QStringList texts;
         acceptNextLogDialog(&texts);
         QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
