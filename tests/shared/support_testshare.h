@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 
 #include "shared/support_mount.h"
@@ -112,14 +115,26 @@ public:
     // file, as a share mounted anew hands out.
     bool remount()
     {
-        if (!unmount())
-            return false;
-        ++m_epoch;
+        struct stat before { };
+        const bool known = ::stat(QFile::encodeName(path()).constData(), &before) == 0;
         // The kernel hands the freed device number to the next mount: a small mount of its own
-        // holds it meanwhile, so the share comes back on another one, as after a reboot.
-        const std::unique_ptr<TestMount> holder
-            = TestMount::tmpfs(m_folder.filePath(QStringLiteral("holder")), QStringLiteral("64k"));
-        return mount();
+        // holds it meanwhile, so the share comes back on another one, as after a reboot. The old
+        // share's number may be freed only after the holder took another (its end is the
+        // kernel's, a moment later on a busy machine): then once more, holding that one too.
+        std::vector<std::unique_ptr<TestMount>> holders;
+        for (int attempt = 0;; ++attempt) {
+            if (!unmount())
+                return false;
+            ++m_epoch;
+            holders.push_back(TestMount::tmpfs(m_folder.filePath(QStringLiteral("holder%1").arg(attempt)),
+                                               QStringLiteral("64k")));
+            if (!mount())
+                return false;
+            struct stat now { };
+            if (!known || !holders.back()->mounted() || attempt == 4
+                || ::stat(QFile::encodeName(path()).constData(), &now) != 0 || now.st_dev != before.st_dev)
+                return true;
+        }
     }
 
     // From the next mount: a file removed or renamed over while it is open stays in its folder
