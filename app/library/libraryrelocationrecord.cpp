@@ -299,7 +299,11 @@ std::optional<LibraryRelocationRecord::Disk> LibraryRelocationRecord::diskOf(con
 
 bool LibraryRelocationRecord::isSameDisk(const Disk &then, const Disk &now)
 {
-    return then.device == now.device || (then.fileSystem != 0 && then.fileSystem == now.fileSystem);
+    // A device number is handed out anew when a disk comes back and may then be another disk's;
+    // the file system's own id goes with the disk, so where both are known it decides alone.
+    if (then.fileSystem != 0 && now.fileSystem != 0)
+        return then.fileSystem == now.fileSystem;
+    return then.device == now.device;
 }
 
 void LibraryRelocationRecord::remove()

@@ -2205,7 +2205,8 @@ private Q_SLOTS:
     // A start goes by the disks a record names. A record of an earlier version names none: it is
     // asked about even where the move had not begun, and a root of it that is not there is named
     // and the record kept. A disk back under another device number is still its disk where its
-    // file system says so; a root on another disk is named and the record kept.
+    // file system says so; a root on another disk is named and the record kept, also where that
+    // disk has the number the old one had.
     void relocationRecordDisks_data()
     {
         QTest::addColumn<QString>("disks");
@@ -2215,6 +2216,8 @@ private Q_SLOTS:
             << QStringLiteral("none") << false;
         QTest::newRow("the disk under another number") << QStringLiteral("renumbered") << true;
         QTest::newRow("another disk in its place") << QStringLiteral("other") << true;
+        QTest::newRow("another disk under the same number")
+            << QStringLiteral("other, same number") << true;
     }
     void relocationRecordDisks()
     {
@@ -2249,8 +2252,10 @@ private Q_SLOTS:
                 QSKIP("the file system gives no identity of its own");
             record.sourceDisk = disk;
             record.targetDisk = LibraryRelocationRecord::Disk{disk->device + 1, disk->fileSystem};
-            if (disks == QLatin1String("other"))
+            if (disks.startsWith(QLatin1String("other")))
                 record.targetDisk->fileSystem += 1;
+            if (disks == QLatin1String("other, same number"))
+                record.targetDisk->device = disk->device;
             record.write();
             // The program that wrote it has gone.
             record = LibraryRelocationRecord();
@@ -2278,8 +2283,8 @@ private Q_SLOTS:
             QCOMPARE(relocationRecords().size(), 1);
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown.first().code,
-                     quint32(disks == QLatin1String("other") ? RelocationRootOnOtherDiskTextId
-                                                             : RelocationRootNotThereTextId));
+                     quint32(disks.startsWith(QLatin1String("other")) ? RelocationRootOnOtherDiskTextId
+                                                                      : RelocationRootNotThereTextId));
             QCOMPARE(shown.first().arguments.value(0).toString(), QDir::toNativeSeparators(newRoot));
         }
     }
