@@ -75,6 +75,12 @@ PartialDateTime::PartialDateTime(const QString &text, const QString &format)
 
 PartialDateTime PartialDateTime::fromWholeText(const QString &text, const QString &format)
 {
+    const PartialDateTime date = partsOfWholeText(text, format);
+    return date.isValid() ? date : PartialDateTime();
+}
+
+PartialDateTime PartialDateTime::partsOfWholeText(const QString &text, const QString &format)
+{
     QStringView read = QStringView(text).trimmed();
     const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     // A time zone behind a time of day ("T10:30Z", "T10:30+02:00"): the parts hold the time
@@ -94,8 +100,6 @@ PartialDateTime PartialDateTime::fromWholeText(const QString &text, const QStrin
         }
     }
     const PartialDateTime date(read.toString(), format);
-    if (!date.isValid())
-        return PartialDateTime();
     // Written again, the parts give the text: a digit where it has one, a separator where it
     // has a separator. What the parts leave out would be lost.
     const QString written = date.toString(format);

@@ -25,6 +25,9 @@ public:
     // it), with a time zone behind a time ("Z", "+02:00") allowed. Any other text ("circa
     // 1970", "1970s", "2001-5-3") gives an invalid value: a reader keeps such a text as it is.
     static PartialDateTime fromWholeText(const QString &text, const QString &format);
+    // The same without the ranges checked: a text of that form gives the numbers it holds
+    // ("2001-02-30" gives day 30, "2001-13" month 13), which tell what is wrong with it.
+    static PartialDateTime partsOfWholeText(const QString &text, const QString &format);
 
     // The format of values stored in tags and settings and exchanged with other parts.
     static QString storageFormat() { return QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz"); }

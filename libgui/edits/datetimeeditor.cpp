@@ -1,7 +1,13 @@
 #include "libgui/edits/datetimeeditor.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
 #include "libgui/edits/contenttiplabel.h"
 #include "libgui/edits/datetimevalidator.h"
 
@@ -11,6 +17,38 @@ const QString &shortFormat()
 {
     static const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     return format;
+}
+
+// The frame's length, "____-__-__ __:__:__".
+constexpr qsizetype FrameLength = 19;
+// A text that arrived is named in the tip by its start where it is longer.
+constexpr qsizetype ShownTextLength = 40;
+
+// The field's own frame as a copy from it holds it ("2019-05-__ __:__:__") reads as the
+// value it shows: its blank fields at the end are left out. Any other text stays as it is.
+QString withoutBlankEnd(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() != FrameLength || !trimmed.contains(u'_'))
+        return text;
+    qsizetype end = trimmed.size();
+    while (end > 0 && QStringView(u"_-: ").contains(trimmed.at(end - 1)))
+        --end;
+    return trimmed.left(end);
+}
+
+// The text as the tip names it: its start, every hidden character shown, escaped for the
+// tip's rich text.
+QString shownText(const QString &text)
+{
+    QString shown = text;
+    if (shown.size() > ShownTextLength) {
+        // Never half a character.
+        const qsizetype cut =
+            shown.at(ShownTextLength - 1).isHighSurrogate() ? ShownTextLength - 1 : ShownTextLength;
+        shown = shown.left(cut) + QChar(0x2026);
+    }
+    return visibleName(shown).toHtmlEscaped();
 }
 
 } // namespace
@@ -55,6 +93,13 @@ bool DateTimeEditor::isRefused() const
 
 void DateTimeEditor::keyPressEvent(QKeyEvent *event)
 {
+    // A paste is taken whole or not at all: laid into the frame digit by digit, "05/06/07"
+    // would be the year 506.
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        takeWholeText(QGuiApplication::clipboard()->text());
+        event->accept();
+        return;
+    }
     // What was refused stays as typed, and so do the keys typed after it, each in its own
     // field: nothing typed is lost, and nothing is padded into another date. The field is a
     // date again once every field is possible, and Escape gives back the value held before.
@@ -76,9 +121,14 @@ void DateTimeEditor::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    editAsTyped(typing, [&] { ExtLineEdit::keyPressEvent(event); });
+}
+
+void DateTimeEditor::editAsTyped(bool typing, const std::function<void()> &edit)
+{
     validator->clearRefusal();
     validator->setTyping(typing);
-    ExtLineEdit::keyPressEvent(event);
+    edit();
     validator->setTyping(false);
     if (!validator->isActive())
         return;
@@ -88,6 +138,123 @@ void DateTimeEditor::keyPressEvent(QKeyEvent *event)
         validator->setKeepsText(false);
         ContentTipLabel::showTipBelow(this, validator->hintText(cursorPosition()), tipInterceptsKeys);
     }
+}
+
+void DateTimeEditor::inputMethodEvent(QInputMethodEvent *event)
+{
+    // One character committed is a key typed; more is a text that arrives whole.
+    const QString committed = event->commitString();
+    if (committed.size() <= 1 || isReadOnly()) {
+        editAsTyped(!committed.isEmpty(), [&] { ExtLineEdit::inputMethodEvent(event); });
+        return;
+    }
+    QInputMethodEvent composing(event->preeditString(), event->attributes());
+    ExtLineEdit::inputMethodEvent(&composing);
+    takeWholeText(committed);
+    event->accept();
+}
+
+void DateTimeEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    if (!menu)
+        return;
+    // Its Paste is a paste as the key's. Qt connects it by name.
+    for (QAction *action : menu->actions()) {
+        if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste()))
+            || disconnect(action, &QAction::triggered, this, &QLineEdit::paste))
+            connect(action, &QAction::triggered, this,
+                    [this] { takeWholeText(QGuiApplication::clipboard()->text()); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void DateTimeEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The middle button pastes the system's selection, where it has one.
+    if (event->button() == Qt::MiddleButton && !isReadOnly()
+        && QGuiApplication::clipboard()->supportsSelection()) {
+        takeWholeText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    ExtLineEdit::mouseReleaseEvent(event);
+}
+
+void DateTimeEditor::dragMoveEvent(QDragMoveEvent *event)
+{
+    // A drop is taken in the field being edited, which a window behind others cannot give
+    // it: there the field takes no drop.
+    if (!isActiveWindow()) {
+        event->ignore();
+        return;
+    }
+    ExtLineEdit::dragMoveEvent(event);
+}
+
+void DateTimeEditor::dropEvent(QDropEvent *event)
+{
+    const QString text = event->mimeData()->text();
+    if (!text.isNull() && !isReadOnly() && isActiveWindow())
+        setFocus(Qt::MouseFocusReason);
+    // Not taken, the drop leaves its source as it was.
+    if (text.isNull() || !hasFocus() || !takeWholeText(text)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+bool DateTimeEditor::takeWholeText(const QString &text)
+{
+    // An empty clipboard pastes nothing. Only a field being edited takes a text: its frame,
+    // its tip and the ways out of it are in place then.
+    if (text.isEmpty() || isReadOnly() || !validator->isActive() || inputMask().isEmpty())
+        return false;
+    const QString read = withoutBlankEnd(text);
+    const PartialDateTime value = PartialDateTime::fromWholeText(read, shortFormat());
+    if (value.isValid() || read.isEmpty()) {
+        // The whole value is replaced, what was refused in it too, as typing it would.
+        refusedStart = -1;
+        validator->setKeepsText(false);
+        editAsTyped(false, [&] {
+            selectAll();
+            insert(value.toString(shortFormat()));
+        });
+        ContentTipLabel::showTipBelow(this, validator->hintText(cursorPosition()), tipInterceptsKeys);
+        return true;
+    }
+    // Of a date's form with a part that does not exist ("2021-02-30"), that part is named.
+    const PartialDateTime parts = PartialDateTime::partsOfWholeText(read, shortFormat());
+    const QStringList part = parts == PartialDateTime()
+        ? QStringList()
+        : DateTimeValidator::impossibleField(parts.toString(shortFormat()));
+    const QString why = part.isEmpty()
+        ? fillPlaceholders(textForId(DateTimePasteNotADateTextId), {shownText(text)})
+        : fillPlaceholders(textForId(DateTimePastePartRefusedTextId), QStringList{shownText(text)} + part);
+    const QString held = heldText();
+    ContentTipLabel::showTipBelow(this, upperCaseFirst(why) + QLatin1String("<br>") + held,
+                                  tipInterceptsKeys && !isRefused());
+    return false;
+}
+
+QString DateTimeEditor::heldText()
+{
+    checkWhole();
+    if (refusedStart >= 0)
+        return refusal;
+    if (const QStringList part =
+            isRefused() ? DateTimeValidator::impossibleField(displayText()) : QStringList();
+        !part.isEmpty())
+        return upperCaseFirst(fillPlaceholders(textForId(DateTimeRefusedTextId), part));
+    const PartialDateTime held = value();
+    if (held == PartialDateTime())
+        return upperCaseFirst(textForId(DateTimeFieldStaysEmptyTextId));
+    return upperCaseFirst(
+        fillPlaceholders(textForId(DateTimeFieldKeepsTextId), {held.toString(shortFormat())}));
 }
 
 bool DateTimeEditor::takeRefusal()

@@ -293,14 +293,23 @@ QString DateTimeValidator::refusalText() const
 {
     if (refusedStart < 0)
         return QString();
-    QString text = textForId(DateTimeRefusedTextId);
-    QString shown = refusedText;
+    return upperCaseFirst(fillPlaceholders(textForId(DateTimeRefusedTextId),
+                                           refusedField(refusedText, refusedStart, refusedDays)));
+}
+
+QStringList DateTimeValidator::refusedField(const QString &digits, int start, int days)
+{
+    QString shown = digits;
     shown.replace(Blank, QLatin1Char(' '));
-    argInPlace(text, shown.trimmed().toHtmlEscaped());
     // The field's range, as the tip names it while the field is typed; a day's in the month
     // of the text refused.
-    QString range = hintFor(refusedStart, refusedDays);
+    QString range = hintFor(start, days);
     range = range.mid(range.indexOf(QLatin1String("<br>")) + 4);
-    argInPlace(text, range);
-    return upperCaseFirst(text);
+    return {shown.trimmed().toHtmlEscaped(), range};
+}
+
+QStringList DateTimeValidator::impossibleField(const QString &text)
+{
+    const int start = impossibleFieldStart(text);
+    return start < 0 ? QStringList() : refusedField(text.mid(start, 2), start, daysOfMonth(text));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QValidator>
 
 #include "libcore/util/partialdatetime.h"
@@ -56,6 +57,9 @@ public:
     // Where the first field typed whole with a value that does not exist starts (month 13,
     // a day its month and year have not, hour 24); -1 when there is none.
     static int impossibleFieldStart(const QString &text);
+    // That field as a refusal names it: its digits and its range ("30", "day: 01 to 28");
+    // empty when the text has no such field.
+    static QStringList impossibleField(const QString &text);
 
     // A field's number, or -1 when it is blank, half blank inside or out of range.
     static int yearOf(const QString &text);
@@ -71,6 +75,7 @@ public:
 
 private:
     static QString hintFor(int pos, int daysInMonth);
+    static QStringList refusedField(const QString &digits, int start, int days);
     static void validateField(QString &text, int &pos, State &state, int start, int min, int max,
                               int previous);
 

@@ -61,27 +61,35 @@ private Q_SLOTS:
     }
 
     // A text that is a date and nothing more reads; one with more or less than a date's
-    // parts reads as no date, which a reader keeps as the text it is.
+    // parts reads as no date, which a reader keeps as the text it is. Read without the
+    // ranges, a text of a date's form gives the numbers it holds, those out of range too.
     void fromWholeText_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<PartialDateTime>("expected");
-        QTest::newRow("date") << "2001-05-03" << P(2001, 5, 3);
-        QTest::newRow("slashes and blanks") << " 2001/05/03 " << P(2001, 5, 3);
-        QTest::newRow("time") << "2001-05-03 10:30" << P(2001, 5, 3, 10, 30);
-        QTest::newRow("time zone Z") << "2001-05-03T10:30Z" << P(2001, 5, 3, 10, 30);
-        QTest::newRow("time zone offset") << "2001-05-03T10:30:00+02:00" << P(2001, 5, 3, 10, 30, 0);
-        QTest::newRow("words before") << "circa 1970" << P();
-        QTest::newRow("decade") << "1970s" << P();
-        QTest::newRow("unpadded") << "2001-5-3" << P();
-        QTest::newRow("day no month has") << "2001-02-30" << P();
-        QTest::newRow("empty") << "" << P();
+        QTest::addColumn<PartialDateTime>("parts");
+        QTest::newRow("date") << "2001-05-03" << P(2001, 5, 3) << P(2001, 5, 3);
+        QTest::newRow("slashes and blanks") << " 2001/05/03 " << P(2001, 5, 3) << P(2001, 5, 3);
+        QTest::newRow("time") << "2001-05-03 10:30" << P(2001, 5, 3, 10, 30) << P(2001, 5, 3, 10, 30);
+        QTest::newRow("time zone Z") << "2001-05-03T10:30Z" << P(2001, 5, 3, 10, 30) << P(2001, 5, 3, 10, 30);
+        QTest::newRow("time zone offset")
+            << "2001-05-03T10:30:00+02:00" << P(2001, 5, 3, 10, 30, 0) << P(2001, 5, 3, 10, 30, 0);
+        QTest::newRow("words before") << "circa 1970" << P() << P();
+        QTest::newRow("decade") << "1970s" << P() << P();
+        QTest::newRow("unpadded") << "2001-5-3" << P() << P();
+        QTest::newRow("day first") << "31/12/2020" << P() << P();
+        QTest::newRow("day no month has") << "2001-02-30" << P() << P(2001, 2, 30);
+        QTest::newRow("month 13") << "2001-13" << P() << P(2001, 13);
+        QTest::newRow("hour 24") << "2001-05-03 24:00" << P() << P(2001, 5, 3, 24, 0);
+        QTest::newRow("empty") << "" << P() << P();
     }
     void fromWholeText()
     {
         QFETCH(QString, text);
         QFETCH(PartialDateTime, expected);
+        QFETCH(PartialDateTime, parts);
         QCOMPARE(PartialDateTime::fromWholeText(text, Stored), expected);
+        QCOMPARE(PartialDateTime::partsOfWholeText(text, Stored), parts);
     }
 
     void print_data()

@@ -1,3 +1,6 @@
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -341,6 +344,176 @@ private Q_SLOTS:
         QCOMPARE(editor->displayText().left(10), QStringLiteral("2004-02-31"));
         QVERIFY2(ContentTipLabel::tipText().contains(QStringLiteral("01 to 29")),
                  qPrintable(ContentTipLabel::tipText()));
+    }
+
+    // A text pasted whole: taken where it reads whole as a date the field shows, the whole value
+    // replaced; otherwise refused in the tip, which says why and what the field holds, and the
+    // field keeps it. keys: typed over the start value first.
+    void pastedTextIsTakenWholeOrRefused_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("tip");
+        QTest::addColumn<QString>("left"); // empty: still refused, kept as typed
+
+        const QStringList hint{"<b>hh</b>"};
+        QTest::newRow("date") << "2001-01-01" << "" << "2019-05-06" << "2019-05-06 __:__:__" << hint
+                              << "2019-05-06";
+        QTest::newRow("date and time") << "2001-01-01" << "" << "2019-05-06T10:30:00" << "2019-05-06 10:30:00"
+                                       << QStringList{"<b>ss</b>"} << "2019-05-06 10:30:00";
+        QTest::newRow("year") << "2001-01-01" << "" << "1999" << "1999-__-__ __:__:__"
+                              << QStringList{"<b>MM</b>"} << "1999";
+        QTest::newRow("year and month, a line end") << "" << "" << "2019/05\n" << "2019-05-__ __:__:__"
+                                                   << QStringList{"<b>DD</b>"} << "2019-05";
+        QTest::newRow("the field's own frame") << "2001-01-01" << "" << "2019-05-__ __:__:__"
+                                               << "2019-05-__ __:__:__" << QStringList{"<b>DD</b>"}
+                                               << "2019-05";
+        QTest::newRow("the empty frame") << "2001-01-01" << "" << "____-__-__ __:__:__"
+                                         << "____-__-__ __:__:__" << QStringList{"<b>YYYY</b>"} << "";
+        QTest::newRow("over a refused month") << "" << "2021-13" << "2019-05-06" << "2019-05-06 __:__:__"
+                                              << hint << "2019-05-06";
+
+        const QString notADate = QStringLiteral("is not taken: a date is written year first");
+        QTest::newRow("day first") << "2001-01-01" << "" << "05/06/07" << "2001-01-01 __:__:__"
+                                   << QStringList{"\"05/06/07\" " + notADate, "The field keeps 2001-01-01."}
+                                   << "2001-01-01";
+        QTest::newRow("day first, four-digit year")
+            << "2001-01-01" << "" << "31/12/2020" << "2001-01-01 __:__:__"
+            << QStringList{"\"31/12/2020\" " + notADate, "The field keeps 2001-01-01."} << "2001-01-01";
+        QTest::newRow("words") << "2001-05" << "" << "hello 1999" << "2001-05-__ __:__:__"
+                               << QStringList{"\"hello 1999\" " + notADate, "The field keeps 2001-05."}
+                               << "2001-05";
+        QTest::newRow("unpadded month") << "" << "" << "2019-5-6" << "____-__-__ __:__:__"
+                                        << QStringList{"\"2019-5-6\" " + notADate, "The field stays empty."}
+                                        << "";
+        QTest::newRow("milliseconds") << "2001" << "" << "2019-05-06 10:30:00.250" << "2001-__-__ __:__:__"
+                                      << QStringList{notADate} << "2001";
+        QTest::newRow("markup, cut")
+            << "2001" << "" << "<b>1999</b> and some more words after it, all of them" << "2001-__-__ __:__:__"
+            << QStringList{"\"&lt;b&gt;1999&lt;/b&gt; and some more words after it\u2026\""} << "2001";
+        QTest::newRow("february 30") << "2001-01-01" << "" << "2021-02-30" << "2001-01-01 __:__:__"
+                                     << QStringList{"\"2021-02-30\" is not taken: 30 is refused (day: 01 to 28).",
+                                                    "The field keeps 2001-01-01."}
+                                     << "2001-01-01";
+        QTest::newRow("hour 24") << "2001-01-01" << "" << "2019-05-06 24:00" << "2001-01-01 __:__:__"
+                                 << QStringList{"24 is refused (hour: 00 to 23)"} << "2001-01-01";
+        // The tip names what the field holds now: the month refused before, not the text.
+        QTest::newRow("day first over a refused month")
+            << "" << "2021-13" << "31/12/2020" << "2021-13-__ __:__:__"
+            << QStringList{"\"31/12/2020\" " + notADate, "13 is refused (month: 01 to 12)"} << "";
+    }
+
+    void pastedTextIsTakenWholeOrRefused()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, keys);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, tip);
+        QFETCH(QString, left);
+        editor->setText(start);
+        focusEditor(0);
+        if (!keys.isEmpty()) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, keys);
+            QVERIFY(editor->isRefused());
+        }
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->displayText(), shown);
+        QVERIFY(ContentTipLabel::isTipVisible());
+        const QString said = ContentTipLabel::tipText();
+        for (const QString &part : tip)
+            QVERIFY2(said.contains(part), qPrintable(said));
+        // Taken, the tip names the field at the cursor and nothing refused before.
+        const bool taken = tip.first().startsWith(u'<');
+        QVERIFY2(said.contains(QLatin1String("<b>")) == taken, qPrintable(said));
+        QVERIFY2(!taken || !said.contains(QLatin1String("refused")), qPrintable(said));
+        QCOMPARE(editor->isRefused(), left.isEmpty() && !keys.isEmpty());
+        leaveEditor();
+        if (left.isEmpty() && !keys.isEmpty())
+            QCOMPARE(editor->displayText(), shown);
+        else
+            QCOMPARE(editor->text(), left);
+    }
+
+    // Every other way a text arrives whole is a paste: the context menu's Paste, Shift+Insert,
+    // a drop (which gives the field the focus; one not taken leaves its source alone) and an
+    // input method's commit; an input method's characters committed one by one are typed keys.
+    void everyWayInIsAPaste_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("tip");
+        const QString taken = QStringLiteral("2019-05-06 __:__:__");
+        const QString kept = QStringLiteral("2001-01-01 __:__:__");
+        for (const char *way : {"shift+insert", "menu", "drop", "drop while away", "input method"}) {
+            QTest::addRow("%s, date", way) << way << "2019-05-06" << taken << "<b>hh</b>";
+            QTest::addRow("%s, day first", way) << way << "05/06/07" << kept << "\"05/06/07\" is not taken";
+        }
+        QTest::newRow("input method, digit by digit") << "input method digits" << "20211305"
+                                                      << "2021-13-05 __:__:__" << "13 is refused";
+    }
+
+    void everyWayInIsAPaste()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, tip);
+        editor->setText(QStringLiteral("2001-01-01"));
+        if (way != QLatin1String("drop while away"))
+            focusEditor(0);
+        QGuiApplication::clipboard()->setText(text);
+        bool dropTaken = false;
+        if (way == QLatin1String("shift+insert")) {
+            QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (way == QLatin1String("menu")) {
+            // The menu key, as the platform delivers it.
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), editor->mapToGlobal(QPoint()));
+            QApplication::sendEvent(editor, &menuKey);
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+            QAction *paste = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->text().contains(QLatin1String("Paste")))
+                    paste = action;
+            }
+            QVERIFY(paste && paste->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        } else if (way.startsWith(QLatin1String("drop"))) {
+            QMimeData data;
+            data.setText(text);
+            const QPoint at = editor->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(editor, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(editor, &drop);
+            dropTaken = drop.isAccepted();
+            QVERIFY(editor->hasFocus());
+            if (dropTaken)
+                QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        } else if (way == QLatin1String("input method")) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(editor, &commit);
+        } else {
+            for (const QChar c : text) {
+                QInputMethodEvent commit;
+                commit.setCommitString(c);
+                QApplication::sendEvent(editor, &commit);
+            }
+        }
+        QCOMPARE(editor->displayText(), shown);
+        QVERIFY2(ContentTipLabel::tipText().contains(tip), qPrintable(ContentTipLabel::tipText()));
+        if (way.startsWith(QLatin1String("drop")))
+            QCOMPARE(dropTaken, shown.startsWith(QLatin1String("2019")));
+        QCOMPARE(editor->isRefused(), tip.endsWith(QLatin1String("refused")));
     }
 
     void leavingFieldPadsIt()

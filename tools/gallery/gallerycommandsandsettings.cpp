@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -259,6 +260,21 @@ void renderDialogs(Gallery &gallery)
     gallery.snap(QStringLiteral("datetime-editor-refused-tip"), ContentTipLabel::instance());
     ContentTipLabel::hideTip();
     delete refused;
+
+    // A day-first date pasted over a date: refused, the tip says why and what the field keeps.
+    auto *pasted = new DateTimeEditor();
+    pasted->setValue(PartialDateTime(2001, 1, 1));
+    pasted->resize(320, pasted->sizeHint().height());
+    pasted->show();
+    pasted->activateWindow();
+    pasted->setFocus();
+    QTest::qWait(30);
+    QGuiApplication::clipboard()->setText(QStringLiteral("31/12/2020"));
+    QTest::keyClick(pasted, Qt::Key_V, Qt::ControlModifier);
+    gallery.snap(QStringLiteral("datetime-editor-paste-refused"), pasted);
+    gallery.snap(QStringLiteral("datetime-editor-paste-refused-tip"), ContentTipLabel::instance());
+    ContentTipLabel::hideTip();
+    delete pasted;
 }
 
 } // namespace

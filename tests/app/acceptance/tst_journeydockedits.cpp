@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -865,6 +868,152 @@ private Q_SLOTS:
         QTest::keyClick(input, Qt::Key_Return);
         QTest::keyClick(input, Qt::Key_Return);
         QTRY_COMPARE(unsavedFiles(), Names.size());
+    }
+
+    // A text pasted into the dock's date field over the six files (opened by a click into their
+    // different values), by each way a text arrives at once: taken where it reads whole as a
+    // date the field shows, else refused in the tip, the field as it was. Left, what was taken
+    // is applied to every file and saved; nothing else is. Undone and saved, the files hold
+    // their dates again.
+    void pastedDateIsTakenWholeOrRefused_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("leave");
+        // Each file's date after the save as mutagen reads it (the MP4 file's with a "T", the WMA
+        // file's year); empty: as it was.
+        QTest::addColumn<QStringList>("saved");
+        const QString blank = QStringLiteral("____-__-__ __:__:__");
+        const auto dates = [](const QString &date, const QString &year) {
+            return QStringList(Names.size() - 1, date) << year;
+        };
+        QTest::newRow("ctrl+v, date") << "ctrl+v" << "2019-05-06" << "2019-05-06 __:__:__" << "<b>hh</b>"
+                                      << "tab" << dates("2019-05-06", "2019");
+        QTest::newRow("ctrl+v, day first") << "ctrl+v" << "05/06/07" << blank << "\"05/06/07\" is not taken"
+                                           << "tab" << QStringList();
+        QTest::newRow("menu, date and time")
+            << "menu" << "2019-05-06T10:30:00" << "2019-05-06 10:30:00" << "<b>ss</b>"
+            << "click a row"
+            << (QStringList(Names.size() - 2, "2019-05-06 10:30:00") << "2019-05-06T10:30:00" << "2019");
+        QTest::newRow("menu, day first") << "menu" << "31/12/2020" << blank << "\"31/12/2020\" is not taken"
+                                         << "click a row" << QStringList();
+        QTest::newRow("middle button, year") << "middle" << "1999" << "1999-__-__ __:__:__" << "<b>MM</b>"
+                                             << "ctrl+s" << dates("1999", "1999");
+        QTest::newRow("middle button, words") << "middle" << "hello 1999" << blank
+                                              << "\"hello 1999\" is not taken" << "ctrl+s" << QStringList();
+        QTest::newRow("drop, year and month") << "drop" << "2019-05" << "2019-05-__ __:__:__" << "<b>DD</b>"
+                                              << "tab" << dates("2019-05", "2019");
+        QTest::newRow("drop, february 30") << "drop" << "2021-02-30" << blank
+                                           << "30 is refused (day: 01 to 28)" << "tab" << QStringList();
+        QTest::newRow("input method, date") << "input method" << "2019-05-06" << "2019-05-06 __:__:__"
+                                            << "<b>hh</b>" << "tab" << dates("2019-05-06", "2019");
+        QTest::newRow("input method, day first") << "input method" << "05/06/07" << blank
+                                                 << "\"05/06/07\" is not taken" << "tab" << QStringList();
+        // A month refused as typed, then a date pasted over it: the tip says nothing of the 13.
+        QTest::newRow("ctrl+v over a refused month") << "ctrl+v after 2021-13" << "2019-05-06"
+                                                     << "2019-05-06 __:__:__" << "<b>hh</b>" << "tab"
+                                                     << dates("2019-05-06", "2019");
+    }
+
+    void pastedDateIsTakenWholeOrRefused()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(QString, tip);
+        QFETCH(QString, leave);
+        QFETCH(QStringList, saved);
+        QVERIFY(loadFiles());
+        const QStringList before = fieldOnDisk(QStringLiteral("date"));
+        const qsizetype steps = undoSteps();
+        auto *input = qobject_cast<DateTimeEditor *>(clickIntoField(TagItemType::ReleaseDate));
+        QVERIFY(input);
+        if (way.endsWith(QLatin1String("2021-13"))) {
+            QTest::keyClicks(input, QStringLiteral("2021-13"));
+            QVERIFY(input->isRefused());
+            QVERIFY(ContentTipLabel::tipText().contains(QLatin1String("13 is refused")));
+        }
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (way.startsWith(QLatin1String("ctrl+v"))) {
+            clipboard->setText(pasted);
+            QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == QLatin1String("menu")) {
+            clipboard->setText(pasted);
+            // The menu key, as the platform delivers it.
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), input->mapToGlobal(QPoint()));
+            QApplication::sendEvent(input, &menuKey);
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+            QAction *paste = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->text().contains(QLatin1String("Paste")))
+                    paste = action;
+            }
+            QVERIFY(paste && paste->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        } else if (way == QLatin1String("middle")) {
+            QVERIFY(clipboard->supportsSelection());
+            clipboard->setText(pasted, QClipboard::Selection);
+            QTest::mouseClick(input, Qt::MiddleButton);
+        } else if (way == QLatin1String("drop")) {
+            QMimeData data;
+            data.setText(pasted);
+            const QPoint at = input->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(input, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(input, &drop);
+            QCOMPARE(drop.isAccepted(), !saved.isEmpty());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(pasted);
+            QApplication::sendEvent(input, &commit);
+        }
+        runEventLoop();
+        QTRY_VERIFY(input->hasFocus());
+        QCOMPARE(input->displayText(), shown);
+        QTRY_VERIFY(ContentTipLabel::isTipVisible());
+        const QString said = ContentTipLabel::tipText();
+        QVERIFY2(said.contains(tip), qPrintable(said));
+        QVERIFY2(!said.contains(QLatin1String("13")), qPrintable(said));
+        if (saved.isEmpty()) {
+            QVERIFY2(said.contains(QLatin1String("The field stays empty.")), qPrintable(said));
+            if (way == QLatin1String("ctrl+v"))
+                saveJourneyPictures(window, QStringLiteral("journey-date-paste-refused"));
+        }
+
+        if (leave == QLatin1String("tab")) {
+            // Past the field's own buttons, into the next field.
+            LineTagEditorWidget *editor = editorOf(TagItemType::ReleaseDate);
+            for (int i = 0; i < 8 && editor->isAncestorOf(QApplication::focusWidget()); ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(!editor->isAncestorOf(QApplication::focusWidget()));
+        } else if (leave == QLatin1String("click a row")) {
+            clickTableRow(2);
+            QTRY_VERIFY(!input->hasFocus());
+        }
+        if (leave != QLatin1String("ctrl+s")) {
+            runEventLoop();
+            QTRY_COMPARE(undoSteps(), steps + (saved.isEmpty() ? 0 : 1));
+            QCOMPARE(unsavedFiles(), saved.isEmpty() ? 0 : int(Names.size()));
+            selectAll();
+        }
+        save();
+        QCOMPARE(fieldOnDisk(QStringLiteral("date")), saved.isEmpty() ? before : saved);
+        if (saved.isEmpty())
+            return;
+        // One step, which gives every file its date back.
+        QCOMPARE(undoSteps(), steps + 1);
+        window->tableView()->setFocus();
+        QTest::keyClick(window->tableView(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(undoSteps(), steps);
+        QCOMPARE(unsavedFiles(), Names.size());
+        save();
+        QCOMPARE(fieldOnDisk(QStringLiteral("date")), before);
     }
 
     // An impossible date typed into a cell or a dock field, and every other way of leaving it
