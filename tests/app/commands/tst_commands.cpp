@@ -47,6 +47,7 @@
 #include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
+#include "libcore/util/partialdatetime.h"
 
 namespace {
 const ModelDataType Title(TagItemType::Title);
@@ -391,6 +392,48 @@ private Q_SLOTS:
         EditActions::undoAction()->trigger();
         QCOMPARE(column(Title), QStringList({"t0", "t1", "t2", "t3"}));
         QCOMPARE(column(TrackNumber), QStringList({"", "", "", ""}));
+    }
+
+    // Text from another program pasted into date cells: a cell takes it where it reads whole
+    // as a date; otherwise it keeps its date, and the paste says that no column took the text.
+    void pasteTextIntoDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<PartialDateTime>("date");
+        const PartialDateTime kept(2001, 1, 1);
+        QTest::newRow("date") << "2019-05-06" << PartialDateTime(2019, 5, 6);
+        QTest::newRow("date and time") << "2019-05-06 10:30" << PartialDateTime(2019, 5, 6, 10, 30);
+        QTest::newRow("year") << "1999" << PartialDateTime(1999);
+        QTest::newRow("day first") << "31/12/2020" << kept;
+        QTest::newRow("year and words") << "1999 and more" << kept;
+        QTest::newRow("february 30") << "2021-02-30" << kept;
+    }
+
+    void pasteTextIntoDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(PartialDateTime, date);
+        const ModelDataType ReleaseDate(TagItemType::ReleaseDate);
+        const auto secondColumn = [this](const QString &name) {
+            SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[1]"), name);
+            w->onSettingsChanged();
+            QCoreApplication::processEvents();
+        };
+        const auto restore = qScopeGuard([&secondColumn] { secondColumn(QStringLiteral("artist")); });
+        secondColumn(QStringLiteral("releaseDate"));
+        QApplication::clipboard()->setText(QStringLiteral("2001-01-01"));
+        selectBlock(0, 1, ReleaseDate, ReleaseDate);
+        EditActions::pasteAction()->trigger();
+        QApplication::clipboard()->setText(text);
+        const bool refused = date == PartialDateTime(2001, 1, 1);
+        BufferedLogger log;
+        if (refused)
+            answerNextModal(QMessageBox::Ok);
+        EditActions::pasteAction()->trigger();
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(files.at(i)->combinedTag()->itemValue(TagItemType::ReleaseDate).value<PartialDateTime>(),
+                     date);
+        QCOMPARE(logged(log, NoColumnTakesValuesTextId), refused);
     }
 
     // An image pasted over rows that include the artwork column sets the artwork; the
