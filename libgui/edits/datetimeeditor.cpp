@@ -232,8 +232,10 @@ bool DateTimeEditor::takeWholeText(const QString &text)
     const QStringList part = parts == PartialDateTime()
         ? QStringList()
         : DateTimeValidator::impossibleField(parts.toString(shortFormat()));
+    // The form kept on one line: non-breaking hyphens and spaces.
     const QString why = part.isEmpty()
-        ? fillPlaceholders(textForId(DateTimePasteNotADateTextId), {shownText(text)})
+        ? fillPlaceholders(textForId(DateTimePasteNotADateTextId),
+                           {shownText(text), QStringLiteral("<nobr>YYYY\u2011MM\u2011DD hh:mm:ss</nobr>")})
         : fillPlaceholders(textForId(DateTimePastePartRefusedTextId), QStringList{shownText(text)} + part);
     const QString held = heldText();
     ContentTipLabel::showTipBelow(this, upperCaseFirst(why) + QLatin1String("<br>") + held,

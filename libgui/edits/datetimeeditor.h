@@ -8,7 +8,7 @@
 class DateTimeValidator;
 
 enum DateTimeEditorTextId : quint32 {
-    DateTimePasteNotADateTextId = 3840246725u,    // [the text]
+    DateTimePasteNotADateTextId = 3840246725u,    // [the text] [the form of a date]
     DateTimePastePartRefusedTextId = 3551832440u, // [the text] [the digits refused] [the field's range]
     DateTimeFieldKeepsTextId = 2255126872u,       // [the value kept]
     DateTimeFieldStaysEmptyTextId = 3727419408u,
