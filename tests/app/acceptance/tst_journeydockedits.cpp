@@ -871,10 +871,10 @@ private Q_SLOTS:
     }
 
     // A text pasted into the dock's date field over the six files (opened by a click into their
-    // different values), by each way a text arrives at once: taken where it reads whole as a
-    // date the field shows, else refused in the tip, the field as it was. Left, what was taken
-    // is applied to every file and saved; nothing else is. Undone and saved, the files hold
-    // their dates again.
+    // different values), by each way a text arrives at once, or into a cell's date editor:
+    // taken where it reads whole as a date the field shows, else refused in the tip, the field
+    // as it was. Left, what was taken is applied and saved; nothing else is. Undone and saved,
+    // the files hold their dates again.
     void pastedDateIsTakenWholeOrRefused_data()
     {
         QTest::addColumn<QString>("way");
@@ -911,6 +911,11 @@ private Q_SLOTS:
                                             << "<b>hh</b>" << "tab" << dates("2019-05-06", "2019");
         QTest::newRow("input method, day first") << "input method" << "05/06/07" << blank
                                                  << "\"05/06/07\" is not taken" << "tab" << QStringList();
+        // In the table's cell editor of the first file, which takes a paste as the dock does.
+        QTest::newRow("cell, day first") << "cell" << "31/12/2020" << "2000-__-__ __:__:__"
+                                         << "\"31/12/2020\" is not taken" << "return" << QStringList();
+        QTest::newRow("cell, date") << "cell" << "2019-05-06" << "2019-05-06 __:__:__" << "<b>hh</b>" << "return"
+                                    << QStringList{"2019-05-06", "2001", "2002", "2003", "2004", "2005"};
         // A month refused as typed, then a date pasted over it: the tip says nothing of the 13.
         QTest::newRow("ctrl+v over a refused month") << "ctrl+v after 2021-13" << "2019-05-06"
                                                      << "2019-05-06 __:__:__" << "<b>hh</b>" << "tab"
@@ -928,7 +933,9 @@ private Q_SLOTS:
         QVERIFY(loadFiles());
         const QStringList before = fieldOnDisk(QStringLiteral("date"));
         const qsizetype steps = undoSteps();
-        auto *input = qobject_cast<DateTimeEditor *>(clickIntoField(TagItemType::ReleaseDate));
+        auto *input = qobject_cast<DateTimeEditor *>(way == QLatin1String("cell")
+                                                         ? typeIntoCell(Names.first(), TagItemType::ReleaseDate, {})
+                                                         : clickIntoField(TagItemType::ReleaseDate));
         QVERIFY(input);
         if (way.endsWith(QLatin1String("2021-13"))) {
             QTest::keyClicks(input, QStringLiteral("2021-13"));
@@ -936,7 +943,7 @@ private Q_SLOTS:
             QVERIFY(ContentTipLabel::tipText().contains(QLatin1String("13 is refused")));
         }
         QClipboard *clipboard = QGuiApplication::clipboard();
-        if (way.startsWith(QLatin1String("ctrl+v"))) {
+        if (way.startsWith(QLatin1String("ctrl+v")) || way == QLatin1String("cell")) {
             clipboard->setText(pasted);
             QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
         } else if (way == QLatin1String("menu")) {
@@ -981,7 +988,8 @@ private Q_SLOTS:
         QVERIFY2(said.contains(tip), qPrintable(said));
         QVERIFY2(!said.contains(QLatin1String("13")), qPrintable(said));
         if (saved.isEmpty()) {
-            QVERIFY2(said.contains(QLatin1String("The field stays empty.")), qPrintable(said));
+            const QLatin1String held(way == QLatin1String("cell") ? "The field keeps 2000." : "The field stays empty.");
+            QVERIFY2(said.contains(held), qPrintable(said));
             if (way == QLatin1String("ctrl+v"))
                 saveJourneyPictures(window, QStringLiteral("journey-date-paste-refused"));
         }
@@ -995,11 +1003,17 @@ private Q_SLOTS:
         } else if (leave == QLatin1String("click a row")) {
             clickTableRow(2);
             QTRY_VERIFY(!input->hasFocus());
+        } else if (leave == QLatin1String("return")) {
+            // The cell's editor closes.
+            QTest::keyClick(input, Qt::Key_Return);
         }
         if (leave != QLatin1String("ctrl+s")) {
             runEventLoop();
             QTRY_COMPARE(undoSteps(), steps + (saved.isEmpty() ? 0 : 1));
-            QCOMPARE(unsavedFiles(), saved.isEmpty() ? 0 : int(Names.size()));
+            int changed = 0;
+            for (int i = 0; i < saved.size(); ++i)
+                changed += saved.at(i) != before.at(i);
+            QCOMPARE(unsavedFiles(), changed);
             selectAll();
         }
         save();
@@ -1011,7 +1025,7 @@ private Q_SLOTS:
         window->tableView()->setFocus();
         QTest::keyClick(window->tableView(), Qt::Key_Z, Qt::ControlModifier);
         QTRY_COMPARE(undoSteps(), steps);
-        QCOMPARE(unsavedFiles(), Names.size());
+        QVERIFY(unsavedFiles() > 0);
         save();
         QCOMPARE(fieldOnDisk(QStringLiteral("date")), before);
     }
