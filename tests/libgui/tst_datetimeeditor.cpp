@@ -1,6 +1,4 @@
 #include <QClipboard>
-#include <QMenu>
-#include <QMimeData>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -8,6 +6,7 @@
 #include "libgui/edits/datetimeeditor.h"
 #include "libgui/edits/datetimevalidator.h"
 #include "libgui/support_gui.h"
+#include "shared/support_textarrival.h"
 
 // The editor is typed into as a user would: focus, key clicks, focus moving on.
 class tst_DateTimeEditor : public QObject
@@ -468,36 +467,14 @@ private Q_SLOTS:
         if (way != QLatin1String("drop while away"))
             focusEditor(0);
         QGuiApplication::clipboard()->setText(text);
-        bool dropTaken = false;
+        Qt::DropAction dropAction = Qt::IgnoreAction;
         if (way == QLatin1String("shift+insert")) {
             QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
         } else if (way == QLatin1String("menu")) {
-            // The menu key, as the platform delivers it.
-            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), editor->mapToGlobal(QPoint()));
-            QApplication::sendEvent(editor, &menuKey);
-            QMenu *menu = nullptr;
-            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
-            QAction *paste = nullptr;
-            for (QAction *action : menu->actions()) {
-                if (action->text().contains(QLatin1String("Paste")))
-                    paste = action;
-            }
-            QVERIFY(paste && paste->isEnabled());
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
-            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QVERIFY(clickContextMenuEntry(editor, QStringLiteral("Paste")));
         } else if (way.startsWith(QLatin1String("drop"))) {
-            QMimeData data;
-            data.setText(text);
-            const QPoint at = editor->rect().center();
-            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-            QApplication::sendEvent(editor, &enter);
-            QVERIFY(enter.isAccepted());
-            QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-            QApplication::sendEvent(editor, &drop);
-            dropTaken = drop.isAccepted();
+            dropAction = dropText(editor, text);
             QVERIFY(editor->hasFocus());
-            if (dropTaken)
-                QCOMPARE(drop.dropAction(), Qt::CopyAction);
         } else if (way == QLatin1String("input method")) {
             QInputMethodEvent commit;
             commit.setCommitString(text);
@@ -512,7 +489,7 @@ private Q_SLOTS:
         QCOMPARE(editor->displayText(), shown);
         QVERIFY2(ContentTipLabel::tipText().contains(tip), qPrintable(ContentTipLabel::tipText()));
         if (way.startsWith(QLatin1String("drop")))
-            QCOMPARE(dropTaken, shown.startsWith(QLatin1String("2019")));
+            QCOMPARE(dropAction, shown.startsWith(QLatin1String("2019")) ? Qt::CopyAction : Qt::IgnoreAction);
         QCOMPARE(editor->isRefused(), tip.endsWith(QLatin1String("refused")));
     }
 

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -12,7 +11,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -64,6 +62,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 #include "shared/support_skip.h"
+#include "shared/support_textarrival.h"
 #include "shared/support_tools.h"
 
 // The tag editor dock and the table's cell editor of the real window driven with the mouse
@@ -948,33 +947,13 @@ private Q_SLOTS:
             QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
         } else if (way == QLatin1String("menu")) {
             clipboard->setText(pasted);
-            // The menu key, as the platform delivers it.
-            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), input->mapToGlobal(QPoint()));
-            QApplication::sendEvent(input, &menuKey);
-            QMenu *menu = nullptr;
-            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
-            QAction *paste = nullptr;
-            for (QAction *action : menu->actions()) {
-                if (action->text().contains(QLatin1String("Paste")))
-                    paste = action;
-            }
-            QVERIFY(paste && paste->isEnabled());
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
-            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QVERIFY(clickContextMenuEntry(input, QStringLiteral("Paste")));
         } else if (way == QLatin1String("middle")) {
             QVERIFY(clipboard->supportsSelection());
             clipboard->setText(pasted, QClipboard::Selection);
             QTest::mouseClick(input, Qt::MiddleButton);
         } else if (way == QLatin1String("drop")) {
-            QMimeData data;
-            data.setText(pasted);
-            const QPoint at = input->rect().center();
-            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-            QApplication::sendEvent(input, &enter);
-            QVERIFY(enter.isAccepted());
-            QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-            QApplication::sendEvent(input, &drop);
-            QCOMPARE(drop.isAccepted(), !saved.isEmpty());
+            QCOMPARE(dropText(input, pasted), saved.isEmpty() ? Qt::IgnoreAction : Qt::CopyAction);
         } else {
             QInputMethodEvent commit;
             commit.setCommitString(pasted);
