@@ -222,7 +222,8 @@ bool RegularFile::open(OpenMode mode)
             top = topOfNamedPath(path);
             fd = openFrom(top);
         }
-        if (fd >= 0)
+        // Kept once, by the first open: a later one only reads it.
+        if (fd >= 0 && !top.isEmpty())
             m_walkTop = top;
     }
     if (fd < 0) {
