@@ -10,6 +10,8 @@
 #include "app/tagscript/patterncleanup.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/folderwalk.h"
+#include "libcore/io/iostream.h"
 #include "libcore/io/foldercaserules.h"
 #include "libcore/io/paths.h"
 #include "libcore/text/formatting.h"
@@ -117,6 +119,10 @@ int commonPrefixLength(const QList<QStringList> &lists, FolderCaseRules &rules)
 AudioFile *cloneAt(AudioFile *file, const QString &path)
 {
     auto *copy = new AudioFile(path);
+    // Where the move puts it, the file is reached from the top it had where that holds the new
+    // path, else from the root: never through a link another user put on the way since.
+    const QString top = file->stream()->walkTop();
+    copy->stream()->setWalkTop(isBelowFolder(top, absolutePath(path)) ? top : QStringLiteral("/"));
     const TagsByType &tags = file->tags();
     for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
         if (it.value())

@@ -742,10 +742,11 @@ bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts, const struct stat
     struct stat atPath {};
     QByteArray name;
     std::shared_ptr<SaveFolder> folder;
-    // A file that a walk found: its folder as the walk reached it, its links followed there.
+    // A file that a walk found, or that took its top when it was named: its folder as the way
+    // from there reaches it, its links followed there.
     const auto *regular = qobject_cast<const RegularFile *>(file);
-    if (const QString top = regular ? regular->walkTop() : QString(); isBelowFolder(top, file->fileName())) {
-        folder = openSaveFolderBelow(top, file->fileName(), &name, &folderInfo, &atPath);
+    if (const QString top = regular ? regular->walkTop() : QString(); isBelowFolder(top, path)) {
+        folder = openSaveFolderBelow(top, path, &name, &folderInfo, &atPath);
         if (!folder || S_ISLNK(atPath.st_mode))
             return refuse(InPlaceReason::Link);
     } else {

@@ -553,6 +553,23 @@ int openFolderOfEntryBelow(const QString &top, const QString &path, QByteArray *
     return -1;
 }
 
+QString topOfNamedPath(const QString &path)
+{
+    // Each folder on the way in turn, the root first: the first one from which the way goes
+    // without another user's link, or fails for another reason that the open then gives.
+    for (qsizetype at = 0; at >= 0 && at < path.size(); at = path.indexOf(u'/', at + 1)) {
+        const QString top = at == 0 ? QStringLiteral("/") : path.left(at);
+        if (top.endsWith(u'/') && at > 0)
+            continue;
+        QByteArray name;
+        int error = 0;
+        const FileDescriptor folder(openFolderOfEntryBelow(top, path, &name, &error));
+        if (folder.isValid() || error != LinkNotFollowedError)
+            return top;
+    }
+    return {};
+}
+
 int entryCount(const QString &folder)
 {
     const QString path = withoutTrailingSlash(folder);

@@ -46,6 +46,12 @@ bool isBelowFolder(const QString &top, const QString &path);
 // which then goes to `refused` (if given).
 int openFolderOfEntryBelow(const QString &top, const QString &path, QByteArray *name, int *error,
                            RefusedLink *refused = nullptr);
+// The top that a file no walk found is reached from, for its absolute path as named now: the
+// root where the way to it follows no link of another user (see followsLinkOf); else the first
+// folder on the way, as the path names it, below which it follows none, the links above being
+// the user's own word as a walk's top is. Empty where there is none (the file itself is such a
+// link). A later open from that top refuses another user's link that came on the way since.
+QString topOfNamedPath(const QString &path);
 
 // The names in an open folder that end with `suffix` and are not hidden (a file being made
 // under a hidden name, or set aside, is left out), sorted; none where it cannot be listed.

@@ -131,7 +131,8 @@ public:
     bool isFile() const { return m_isFile; }
     QString displayName() const;
     // For a file the stream opened itself that a folder walk found: the walk's top folder,
-    // below which every open of the file goes the way the walk went (see RegularFile::setWalkTop).
+    // below which every open of the file goes the way the walk went; a file named by its path
+    // takes one at its first open (see RegularFile::setWalkTop).
     void setWalkTop(const QString &top);
     QString walkTop() const;
     // Whoever uses the device directly finds it at the stream's position.

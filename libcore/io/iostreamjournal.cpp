@@ -756,8 +756,8 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
         return Recovery::NotWritten;
 
     // Only the very file the journal was made for is written, as opened; never a device or a pipe.
-    // One that a folder walk found is reached as the save reached it: from the walk's top, never
-    // through another user's link.
+    // It is reached as the save reached it: from its top (the walk's that found it, or the one
+    // it took when it was named), never through another user's link.
     int openError = 0;
     const FileDescriptor file(isBelowFolder(target.walkTop, target.filePath)
                                   ? openRegularFileBelow(target.walkTop, target.filePath, O_RDWR, &openError,
@@ -775,6 +775,19 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
         return kept(openFailureText(openError));
     }
     const int fd = file.get();
+    // A file the journal gives no top (one named through another user's link at its own name,
+    // a journal of an earlier version) was reached as the path names it: where that is not the
+    // very file and the way leads through another user's link, the link is the cause, and the
+    // journal waits for the way to be right again.
+    if (struct stat reached { }; !isBelowFolder(target.walkTop, target.filePath) && ::fstat(fd, &reached) == 0
+        && (quint64(reached.st_dev) != target.device || quint64(reached.st_ino) != target.inode)) {
+        QByteArray name;
+        int wayError = 0;
+        const FileDescriptor folder(
+            openFolderOfEntryBelow(QStringLiteral("/"), target.filePath, &name, &wayError, refused));
+        if (wayError == LinkNotFollowedError)
+            return Recovery::ThroughLink;
+    }
     // Another copy of the program saving the file now is waited for, as a save waits for it,
     // and what it wrote is then the file's as it is: never both writing it at once.
     if (!SaveLock::wait(fd))

@@ -92,8 +92,9 @@ public:
     // back (the target at that index), appending the undo's own progress to the journal, once the
     // file is found in a state that the stopped write may have left. Logs what it put back, and
     // the failures that keep the journal for later (Kept). A file that is not there now is Away;
-    // one that a folder walk found and whose way from the walk's top now leads through another
-    // user's link is ThroughLink (the link in `refused`): the save went through none. One in
+    // one whose way from its top now leads through another user's link is ThroughLink (the link
+    // in `refused`): the save went through none; so is one of no top where the path now leads
+    // through such a link to another file. One in
     // another state, or another file under its name, is SetAside with the reason's text id, and
     // not a byte of it is written. A file whose records show that no write of its bytes began,
     // and that holds as many as before, or that holds every byte as before the save already, is

@@ -203,9 +203,29 @@ bool RegularFile::open(OpenMode mode)
     m_openError = 0;
     struct stat status { };
     RefusedLink refused;
-    const int fd = isBelowFolder(m_walkTop, m_path)
-        ? openRegularFileBelow(m_walkTop, m_path, flagsOf(mode), &m_openError, 0666, &status, &refused)
-        : openRegularFile(m_path, flagsOf(mode), &m_openError, 0666, &status);
+    const QString path = absolutePath(m_path);
+    const auto openFrom = [&](const QString &top) {
+        return top.isEmpty()
+            ? openRegularFile(path, flagsOf(mode), &m_openError, 0666, &status)
+            : openRegularFileBelow(top, path, flagsOf(mode), &m_openError, 0666, &status, &refused);
+    };
+    int fd = -1;
+    if (isBelowFolder(m_walkTop, path)) {
+        fd = openFrom(m_walkTop);
+    } else {
+        // A file no walk found takes its top at its first open (see topOfNamedPath): the root
+        // where the way follows no other user's link, so that a later open, the save's and its
+        // journal's recovery included, follows none that came since either.
+        QString top = QStringLiteral("/");
+        fd = openFrom(top);
+        if (fd < 0 && m_openError == LinkNotFollowedError) {
+            top = topOfNamedPath(path);
+            fd = openFrom(top);
+        }
+        // Kept once, by the first open: a later one only reads it.
+        if (fd >= 0 && !top.isEmpty())
+            m_walkTop = top;
+    }
     if (fd < 0) {
         setErrorString(m_openError == LinkNotFollowedError
                            ? formatMessageText(LinkNotFollowedTextId, {QDir::toNativeSeparators(refused.path),

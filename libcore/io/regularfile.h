@@ -89,7 +89,8 @@ public:
     // asked once at the open, it spares the readers a system call each.
     const std::optional<FileState> &openedState() const { return m_opened; }
     // The top folder of the walk that found the file, or empty: a path below it opens as the
-    // walk reached it (see openRegularFileBelow), at every open, the save's included.
+    // walk reached it (see openRegularFileBelow), at every open, the save's included. A file
+    // that no top holds takes one at its first open that succeeds (see topOfNamedPath).
     void setWalkTop(const QString &top) { m_walkTop = top; }
     QString walkTop() const { return m_walkTop; }
 

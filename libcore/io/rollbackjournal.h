@@ -59,8 +59,9 @@ enum RollbackJournalTextId : quint32 {
 struct RollbackJournalContents {
     struct Target {
         QString filePath;
-        // The top folder of the folder walk that found the file, if one did: the save went from
-        // there, never through another user's link, and so does a recovery.
+        // The top folder of the folder walk that found the file, or the one it took when it was
+        // named by its path (see topOfNamedPath): the save went from there, never through
+        // another user's link, and so does a recovery.
         QString walkTop;
         quint64 device = 0;
         quint64 inode = 0;
@@ -183,7 +184,8 @@ public:
     // failure names.
     void begin(const QString &displayName);
     // Names the open file whose records follow (its state as it is now), and the top folder of
-    // the walk that found it, below which a recovery reaches it as the save did.
+    // the walk that found it (or the one it took when named), below which a recovery reaches it as
+    // the save did.
     void addTarget(int fd, const QString &path, const QString &displayName, const QString &walkTop = {});
     // Goes on with a journal read back (for a roll-back after a stop), appending behind it, and
     // removes it once it ends.

@@ -156,6 +156,9 @@ enum Change { Backup, BackupAndTitle, LongerBackup, LaterSave, Title };
 enum Damage { HeaderBit, MiddleBit, MiddleCut, TornEnd, Zeros, RecordStart, QuietTail, LastBitQuietTail };
 // Situations whose words the recovery and the save must get right.
 enum Situation { FolderDroppedBeforeWrite, FolderAway, FolderAwayFileLeft, LastFlushFails };
+// How a save reached its file: from the top of a folder walk, by the path named, or by a path
+// whose own name was another user's link.
+enum Way { Walked, Named, NamedLink };
 
 // Keeps the bytes as a file's copy would: its times too.
 bool copyWithTimes(const QString &from, const QString &to)
@@ -916,20 +919,28 @@ private Q_SLOTS:
         QCOMPARE(recovery.lastWarning().arguments.value(1).toString(), textForId(RollbackFileChangedTextId));
     }
 
-    // A file that a folder walk found is saved the way the walk reached it, never through
-    // another user's link; so is it put back. Where the way to it now leads through such a link
-    // (its album folder exchanged for a link to a copy, on this disk or another), nothing is
-    // written, neither the copy nor the file, the journal stays and says why, and it puts the
-    // file back once the way to it is as it was.
+    // A file is saved from its top, never through another user's link: the top of the folder walk
+    // that found it, or for one named by its path the root (or, where its own name was another
+    // user's link then, the path as named). So is it put back. Where the way to it now leads
+    // through such a link (its album folder exchanged for a link to a copy, on this disk or
+    // another; the link at its name pointed at a copy), nothing is written, neither the copy nor
+    // the file, the journal stays and names the link and its owner, and it puts the file back
+    // once the way to it is as it was.
     void linkOnTheWayToAStoppedFile_data()
     {
+        QTest::addColumn<int>("way");
         QTest::addColumn<bool>("otherDisk");
-        QTest::newRow("a copy on the same disk") << false;
-        QTest::newRow("a copy on another disk") << true;
+        QTest::newRow("found by a walk, a copy on the same disk") << int(Walked) << false;
+        QTest::newRow("found by a walk, a copy on another disk") << int(Walked) << true;
+        QTest::newRow("named by its path, a copy on the same disk") << int(Named) << false;
+        QTest::newRow("named by its path, a copy on another disk") << int(Named) << true;
+        QTest::newRow("named by another user's link, a copy on the same disk") << int(NamedLink) << false;
+        QTest::newRow("named by another user's link, a copy on another disk") << int(NamedLink) << true;
     }
 
     void linkOnTheWayToAStoppedFile()
     {
+        QFETCH(int, way);
         QFETCH(bool, otherDisk);
         if (::geteuid() != 0)
             MELO_SKIP_TOOL("only the superuser can make a link of another user or mount a disk");
@@ -938,18 +949,28 @@ private Q_SLOTS:
         const QString album = shared + QStringLiteral("/album");
         QVERIFY(QDir().mkpath(album));
         const QString path = album + QStringLiteral("/song.flac");
+        // The user's own file: at the path, or where another user's link there leads.
+        const QString own = way == NamedLink ? root.filePath(QStringLiteral("song.flac")) : path;
+        const auto linkOfAnother = [](const QString &target, const QString &at) {
+            const QByteArray link = QFile::encodeName(at);
+            return ::symlink(QFile::encodeName(target).constData(), link.constData()) == 0
+                && ::lchown(link.constData(), 65534, 65534) == 0;
+        };
         const QByteArray original = pattern(40000);
-        QVERIFY(writeWhole(path, original));
-        QVERIFY(::link(QFile::encodeName(path).constData(),
+        QVERIFY(writeWhole(own, original));
+        if (way == NamedLink)
+            QVERIFY(linkOfAnother(own, path));
+        QVERIFY(::link(QFile::encodeName(own).constData(),
                        QFile::encodeName(root.filePath(QStringLiteral("second name.flac"))).constData())
                 == 0);
         const QList<Edit> edits{{100, 300, 9000, 'a'}};
-        const int changes = runKilledAt(0, [&] { save(path, edits, 4096, shared); });
+        const QString top = way == Walked ? shared : QString();
+        const int changes = runKilledAt(0, [&] { save(path, edits, 4096, top); });
         QVERIFY(changes > 6);
         QCOMPARE(recoverRollbackJournals(), 0);
-        QVERIFY(writeWhole(path, original));
-        QCOMPARE(runKilledAt(changes / 2, [&] { save(path, edits, 4096, shared); }), -1);
-        const QByteArray left = readWhole(path);
+        QVERIFY(writeWhole(own, original));
+        QCOMPARE(runKilledAt(changes / 2, [&] { save(path, edits, 4096, top); }), -1);
+        const QByteArray left = readWhole(own);
         const QString journal = QDir(m_folder).filePath(journalsIn(m_folder).value(0));
 
         std::unique_ptr<TestMount> disk;
@@ -961,26 +982,34 @@ private Q_SLOTS:
         }
         QVERIFY(QDir().mkpath(copies));
         const QString copy = copies + QStringLiteral("/song.flac");
-        QVERIFY(copyWithTimes(path, copy));
+        QVERIFY(copyWithTimes(own, copy));
         const QString away = shared + QStringLiteral("/album, away");
-        QVERIFY(QFile::rename(album, away));
-        QVERIFY(::symlink(QFile::encodeName(copies).constData(), QFile::encodeName(album).constData()) == 0);
-        QVERIFY(::lchown(QFile::encodeName(album).constData(), 65534, 65534) == 0);
+        const QString link = way == NamedLink ? path : album;
+        if (way == NamedLink) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(linkOfAnother(copy, path));
+        } else {
+            QVERIFY(QFile::rename(album, away));
+            QVERIFY(linkOfAnother(copies, album));
+        }
         {
             BufferedLogger log;
             QCOMPARE(recoverRollbackJournals(), 0);
             QCOMPARE(readWhole(copy), left);
-            QCOMPARE(readWhole(away + QStringLiteral("/song.flac")), left);
+            QCOMPARE(readWhole(way == NamedLink ? own : away + QStringLiteral("/song.flac")), left);
             QCOMPARE(journalsIn(m_folder), QStringList{QFileInfo(journal).fileName()});
             QVERIFY(setAsideIn(m_folder).isEmpty());
             QCOMPARE(log.lastWarning().code, quint32(RollbackLinkOnTheWayTextId));
-            QCOMPARE(log.lastWarning().arguments, QVariantList({path, album, userName(65534), journal}));
+            QCOMPARE(log.lastWarning().arguments, QVariantList({path, link, userName(65534), journal}));
         }
-        QVERIFY(QFile::remove(album));
-        QVERIFY(QFile::rename(away, album));
+        QVERIFY(QFile::remove(link));
+        if (way == NamedLink)
+            QVERIFY(linkOfAnother(own, path));
+        else
+            QVERIFY(QFile::rename(away, album));
         BufferedLogger log;
         QCOMPARE(recoverRollbackJournals(), 1);
-        QCOMPARE(readWhole(path), original);
+        QCOMPARE(readWhole(own), original);
         QCOMPARE(readWhole(copy), left);
         QVERIFY(journalsIn(m_folder).isEmpty());
         QVERIFY(log.containsCode(RolledBackTextId));

@@ -14,6 +14,7 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/folderwalk.h"
+#include "libcore/io/rollbackjournal.h"
 #include "libcore/io/savelock.h"
 #include "app/tagscript/tagscript.h"
 #include "shared/support_tools.h"
@@ -2003,6 +2004,94 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         QCOMPARE(read.exitCode, 0);
         QVERIFY2(read.err.contains("was put back as it was"), read.err.constData());
         QCOMPARE(contents(path), before);
+        QVERIFY(journals.entryList({QStringLiteral("*.journal")}, QDir::Files).isEmpty());
+    }
+
+    // `write` of a file named by its path, grown in place by a picture, stopped part-way (its
+    // flush and its cut back fail) in a folder another user may write: that user exchanges the
+    // album folder for their link to a copy, on the same disk or on another. The next run writes
+    // neither the copy nor the file, keeps the journal and names the link and its owner; once
+    // the folder is back, the run after puts the file back whole.
+    void stoppedWriteOfANamedFileFollowsNoLinkOfAnother_data()
+    {
+        QTest::addColumn<bool>("otherDisk");
+        QTest::newRow("a copy on the same disk") << false;
+        QTest::newRow("a copy on another disk") << true;
+    }
+    void stoppedWriteOfANamedFileFollowsNoLinkOfAnother()
+    {
+        QFETCH(bool, otherDisk);
+        if (::geteuid() != 0)
+            MELO_SKIP_TOOL("only the superuser can make a link of another user or mount a disk");
+        if (!hasTool(QStringLiteral("ffmpeg")) || !hasTool(QStringLiteral("flac")))
+            MELO_SKIP_TOOL("ffmpeg or flac is not installed (scripts/setup installs them)");
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QTemporaryDir state;
+        const QByteArray home = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const QString album = share.path(QStringLiteral("music/Album"));
+        QVERIFY(QDir().mkpath(album));
+        const QString made = m_dir.filePath(QStringLiteral("named-%1.flac").arg(otherDisk));
+        QVERIFY(run(QStringLiteral("ffmpeg"),
+                    {"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=d=2:c=pink:r=44100", "-ac", "2",
+                     "-c:a", "flac", made}));
+        const QString path = album + QStringLiteral("/a.flac");
+        QVERIFY(QFile::copy(made, path));
+        // A second name keeps the file from being replaced: it grows in place.
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(share.path(QStringLiteral("second name.flac"))).constData())
+                == 0);
+        const QString picture = m_dir.filePath(QStringLiteral("named-big.jpg"));
+        QVERIFY(noiseImage(500, 5).save(picture, "JPEG", 95));
+        const QByteArray before = contents(path);
+
+        share.fail(QStringLiteral("EIO"), QStringLiteral("fsync"), QStringLiteral("/music/Album/a.flac"), 1);
+        share.fail(QStringLiteral("EIO"), QStringLiteral("truncate"), QStringLiteral("/music/Album/a.flac"),
+                   0, 1);
+        const Run stopped = tagtool({"write", path, "--picture", picture});
+        QCOMPARE(stopped.exitCode, 1);
+        share.clearFaults();
+        const QDir journals(state.filePath(QStringLiteral("melotaxonic/journal")));
+        QCOMPARE(journals.entryList({QStringLiteral("*.journal")}, QDir::Files).size(), 1);
+        const QByteArray left = contents(path);
+        QVERIFY(left != before);
+
+        std::unique_ptr<TestMount> disk;
+        const QString copies =
+            otherDisk ? m_dir.filePath(QStringLiteral("named-copies")) : share.path("copies");
+        QVERIFY(QDir().mkpath(copies));
+        if (otherDisk) {
+            disk = TestMount::tmpfs(copies, QStringLiteral("8m"));
+            if (!disk->mounted())
+                MELO_SKIP_TOOL(disk->reason());
+        }
+        const QString copy = copies + QStringLiteral("/a.flac");
+        QVERIFY(QFile::copy(path, copy));
+        const QString away = album + QStringLiteral(", away");
+        QVERIFY(QFile::rename(album, away));
+        QVERIFY(QFile::link(copies, album));
+        QVERIFY(::lchown(QFile::encodeName(album).constData(), 65534, 65534) == 0);
+
+        const Run refused = tagtool({"read", path});
+        const QByteArray named = QByteArray::number(RollbackLinkOnTheWayTextId) + ": ";
+        QVERIFY2(refused.err.contains(named) && refused.err.contains(QFile::encodeName(album))
+                     && refused.err.contains(userName(65534).toUtf8()),
+                 refused.err.constData());
+        QVERIFY2(!refused.err.contains("was put back"), refused.err.constData());
+        QCOMPARE(contents(copy), left);
+        QCOMPARE(contents(away + QStringLiteral("/a.flac")), left);
+        QCOMPARE(journals.entryList({QStringLiteral("*.journal")}, QDir::Files).size(), 1);
+
+        QVERIFY(QFile::remove(album));
+        QVERIFY(QFile::rename(away, album));
+        const Run putBack = tagtool({"read", path});
+        QCOMPARE(putBack.exitCode, 0);
+        QVERIFY2(putBack.err.contains("was put back as it was"), putBack.err.constData());
+        QCOMPARE(contents(path), before);
+        QVERIFY(run(QStringLiteral("flac"), {"-t", "-s", path}));
         QVERIFY(journals.entryList({QStringLiteral("*.journal")}, QDir::Files).isEmpty());
     }
 

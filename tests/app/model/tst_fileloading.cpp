@@ -16,12 +16,15 @@
 #include "app/model/support_loading.h"
 #include "app/model/support_model.h"
 #include "app/model/audiofilemodeldata.h"
+#include "app/operations/audiofileselection.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/modifiedselectiontracker.h"
+#include "app/operations/movefilesoperation.h"
 #include "app/operations/operation.h"
 #include "app/operations/operationqueue.h"
 #include "libcore/io/filereplacement.h"
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/savelock.h"
 #include "libcore/log/bufferedlogger.h"
@@ -43,12 +46,14 @@
 #include "libtagging/model/involvedpeoplelisttagitem.h"
 #include "libcore/locale/localetables.h"
 #include "libcore/util/partialdatetime.h"
+#include "app/dialogs/namingtargets.h"
 #include "app/model/datatypevalues.h"
 #include "app/model/modeldatatype.h"
 #include <QImage>
 #include <QScrollBar>
 #include "app/shell/audiofiletableview.h"
 #include "shared/support_heldsave.h"
+#include "shared/support_mount.h"
 #include "shared/support_skip.h"
 
 #include <algorithm>
@@ -156,6 +161,8 @@ private Q_SLOTS:
     void saveAudioFiles_folderArtworkStaysBeside();
     void saveAudioFiles_stoppedBySignal();
     void saveAudioFiles_folderExchangedForALink();
+    void saveAudioFiles_namedFileFollowsNoLinkOfAnother_data();
+    void saveAudioFiles_namedFileFollowsNoLinkOfAnother();
     void saveAudioFiles_waitsForAnotherSave_data();
     void saveAudioFiles_waitsForAnotherSave();
     void saveAudioFiles_signalDuringReport();
@@ -2189,6 +2196,86 @@ void TestFileLoading::saveAudioFiles_folderExchangedForALink()
     QCOMPARE(contents(secret), before);
     QCOMPARE(QDir(dir.filePath("private")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.mp3"});
     qDebug() << "saved in the shared folder in" << saved << "of 25 rounds";
+}
+
+void TestFileLoading::saveAudioFiles_namedFileFollowsNoLinkOfAnother_data()
+{
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<bool>("otherDisk");
+    QTest::newRow("added by its path, a copy on the same disk") << false << false;
+    QTest::newRow("added by its path, a copy on another disk") << false << true;
+    QTest::newRow("moved there from a folder walked") << true << true;
+}
+
+// A file that no walk found, added by its path or moved to it by the window, is saved the way
+// it was reached then: where another user has since put their link to a copy in its album
+// folder's place (the copy with the file's times, on this disk or another), the save writes
+// neither, fails naming the link and its owner, and goes through once the folder is back.
+void TestFileLoading::saveAudioFiles_namedFileFollowsNoLinkOfAnother()
+{
+    QFETCH(bool, moved);
+    QFETCH(bool, otherDisk);
+    if (::geteuid() != 0)
+        MELO_SKIP_TOOL("only the superuser can make a link of another user or mount a disk");
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("shared/album") && QDir(dir.path()).mkpath("walked"));
+    const QString album = dir.filePath("shared/album");
+    const QString path = album + "/a.mp3";
+    if (toneFile(dir, moved ? "walked/a.mp3" : "shared/album/a.mp3").isEmpty())
+        MELO_SKIP_TOOL("ffmpeg or lame is not available");
+    TestMainWindow window;
+    if (moved) {
+        openPaths({dir.filePath("walked")}, true);
+        QCOMPARE(loadedFiles(window).size(), 1);
+        AudioFile *from = loadedFiles(window).first();
+        auto *move = new MoveFilesOperation(AudioFileSelection(window.model()));
+        move->addMove(from, NamingTargets::cloneAt(from, path));
+        window.operationQueue()->apply(move);
+        QVERIFY(QFileInfo::exists(path));
+    } else {
+        openPaths({path}, true);
+    }
+    const QList<AudioFile *> files = loadedFiles(window);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.first()->filePath(), path);
+    applyToAll(window, files, TagItemType::Title, QStringLiteral("saved"));
+
+    const QString copies = dir.filePath("copies");
+    std::unique_ptr<TestMount> disk;
+    if (otherDisk) {
+        disk = TestMount::tmpfs(copies, QStringLiteral("8m"));
+        if (!disk->mounted())
+            MELO_SKIP_TOOL(disk->reason());
+    }
+    QVERIFY(QDir().mkpath(copies));
+    const QString copy = copies + "/a.mp3";
+    QVERIFY(QFile::copy(path, copy));
+    struct stat info { };
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0) == 0);
+    const QString away = album + ", away";
+    QVERIFY(QFile::rename(album, away));
+    QVERIFY(QFile::link(copies, album));
+    QVERIFY(::lchown(QFile::encodeName(album).constData(), 65534, 65534) == 0);
+    const QByteArray copied = contents(copy);
+    const QByteArray own = contents(away + "/a.mp3");
+
+    QVERIFY(!saveAudioFiles(files, false));
+    QCOMPARE(contents(copy), copied);
+    QCOMPARE(contents(away + "/a.mp3"), own);
+    const QString refusal =
+        formatMessageText(LinkNotFollowedTextId, {QDir::toNativeSeparators(album), userName(65534)});
+    const QList<LogMessage> shown = shownWith(window, FileNotSavedTextId);
+    QVERIFY2(std::any_of(shown.cbegin(), shown.cend(),
+                         [&](const LogMessage &message) { return message.text().contains(refusal); }),
+             qPrintable(refusal));
+
+    QVERIFY(QFile::remove(album));
+    QVERIFY(QFile::rename(away, album));
+    QVERIFY(saveAudioFiles(files, false));
+    QCOMPARE(titleOnDisk(path), QStringLiteral("saved"));
+    QCOMPARE(contents(copy), copied);
 }
 
 void TestFileLoading::saveAudioFiles_waitsForAnotherSave_data()
