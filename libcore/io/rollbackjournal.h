@@ -272,6 +272,8 @@ bool readAllAt(int fd, char *data, qint64 n, qint64 at);
 // aside under a name of its own, never deleted. A journal whose file is not there, or reached
 // through another user's link where the save went through none, or of another machine, is left,
 // and said once per process; so is a journal folder that cannot be reached. A journal that shows
-// no write of its file began goes without a word. Answers how many files were put back or
-// finished.
+// no write of its file began goes without a word. What a share without hard removal keeps of a
+// journal under a hidden name of its own (".fuse_hidden…") is the journal's: a second name or a
+// copy goes, and a journal under that name alone is taken as any other. Answers how many files
+// were put back or finished.
 int recoverRollbackJournals();
