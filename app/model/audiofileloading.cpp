@@ -37,6 +37,7 @@
 #include "libcore/image/filepicture.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/paths.h"
@@ -853,7 +854,12 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (notRead > 0)
         Logger::warning(countTextId(n + undecodable, FilesNotReadOneTextId, FilesNotReadTextId),
                         {notRead, n + undecodable, files.size()});
-    if (notRead > 0 || !unreadable.isEmpty() || !notReadWhole.isEmpty()) {
+    // What a stopped save may have left in a folder of the load and that stays there is named
+    // where the user looks, with the folder: not only in the log.
+    const bool leftoversStay = std::any_of(logged.cbegin(), logged.cend(), [](const LogMessage &message) {
+        return message.code == SaveLeftoversKeptTextId || message.code == SaveLeftoversNotRemovedTextId;
+    });
+    if (notRead > 0 || !unreadable.isEmpty() || !notReadWhole.isEmpty() || leftoversStay) {
         window->showLogMessages(&logger);
     } else if (searchFailed) {
         window->showLogMessages(&logger);
