@@ -289,6 +289,24 @@ class TestJourneyLateWork : public QObject
         return *ran;
     }
 
+    // The pattern of a run in the rename or the move dialog: the rename's file-name pattern, or
+    // the move's root folder with a folder by album below it.
+    static void setRunPattern(NamingDialog *dialog, const QString &renamed, const QString &movedTo)
+    {
+        NamingPattern pattern;
+        pattern.isSimple = false;
+        if (auto *rename = qobject_cast<RenameDialog *>(dialog)) {
+            pattern.levels = {{renamed}};
+            rename->patternEditor()->setPattern(pattern);
+        } else if (auto *copyMove = qobject_cast<CopyMoveDialog *>(dialog)) {
+            copyMove->patternEditor()->setRootPath(movedTo);
+            pattern = copyMove->patternEditor()->pattern();
+            pattern.isSimple = false;
+            pattern.levels = {{QStringLiteral("%album%")}};
+            copyMove->patternEditor()->setPattern(pattern);
+        }
+    }
+
     // The boxes that open beside the window without blocking it (what late work did), each read
     // and closed, for as long as the watch lives; those earlier journeys left open are closed
     // unread. The state is shared: the poll ends at its next look once the watch is gone.
@@ -766,18 +784,7 @@ private Q_SLOTS:
                 auto *dialog = qobject_cast<NamingDialog *>(modal);
                 if (!dialog || !dialog->isVisible())
                     return false;
-                NamingPattern pattern;
-                pattern.isSimple = false;
-                if (auto *rename = qobject_cast<RenameDialog *>(dialog)) {
-                    pattern.levels = {{QStringLiteral("Renamed %trackNumber%")}};
-                    rename->patternEditor()->setPattern(pattern);
-                } else if (auto *copyMove = qobject_cast<CopyMoveDialog *>(dialog)) {
-                    copyMove->patternEditor()->setRootPath(share.path(QStringLiteral("Moved")));
-                    pattern = copyMove->patternEditor()->pattern();
-                    pattern.isSimple = false;
-                    pattern.levels = {{QStringLiteral("%album%")}};
-                    copyMove->patternEditor()->setPattern(pattern);
-                }
+                setRunPattern(dialog, QStringLiteral("Renamed %trackNumber%"), share.path(QStringLiteral("Moved")));
                 QPushButton *ok = journeyOkButton(dialog);
                 if (!ok || !QTest::qWaitFor([&] { return ok->isEnabled(); }, 60000))
                     return true;
@@ -1214,18 +1221,7 @@ private Q_SLOTS:
                 auto *dialog = qobject_cast<NamingDialog *>(modal);
                 if (!dialog || !dialog->isVisible())
                     return false;
-                NamingPattern pattern;
-                pattern.isSimple = false;
-                if (auto *rename = qobject_cast<RenameDialog *>(dialog)) {
-                    pattern.levels = {{QStringLiteral("Renamed %_counter%")}};
-                    rename->patternEditor()->setPattern(pattern);
-                } else if (auto *copyMove = qobject_cast<CopyMoveDialog *>(dialog)) {
-                    copyMove->patternEditor()->setRootPath(share.path(QStringLiteral("Moved")));
-                    pattern = copyMove->patternEditor()->pattern();
-                    pattern.isSimple = false;
-                    pattern.levels = {{QStringLiteral("%album%")}};
-                    copyMove->patternEditor()->setPattern(pattern);
-                }
+                setRunPattern(dialog, QStringLiteral("Renamed %_counter%"), share.path(QStringLiteral("Moved")));
                 QPushButton *ok = journeyOkButton(dialog);
                 if (!ok || !QTest::qWaitFor([&] { return ok->isEnabled(); }, 60000))
                     return true;
