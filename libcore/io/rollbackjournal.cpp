@@ -1027,9 +1027,9 @@ void sayKeptAs(const RollbackJournalContents &contents, const QList<std::pair<in
                         {native(contents.targets.at(index).filePath), textForId(reason), native(keptAs)});
 }
 
-// Whether the two open files are one journal: one file, or copies byte for byte (a share may
-// number two names of one file apart).
-bool sameJournalFile(int fd, const struct stat &info, int otherFd, const struct stat &other)
+// Whether the two open files are one: one file, or copies byte for byte (a share may number two
+// names of one file apart).
+bool sameFileOrCopy(int fd, const struct stat &info, int otherFd, const struct stat &other)
 {
     if (info.st_dev == other.st_dev && info.st_ino == other.st_ino)
         return true;
@@ -1059,6 +1059,15 @@ FileDescriptor openOwnFile(int folderFd, const QByteArray &name, int flags, stru
     return fd;
 }
 
+// Removes the name from the folder while it still names the file of that status.
+void removeIfStill(int folderFd, const QByteArray &name, const struct stat &info)
+{
+    struct stat there { };
+    if (::fstatat(folderFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == info.st_dev
+        && there.st_ino == info.st_ino && ::unlinkat(folderFd, name.constData(), 0) == 0)
+        ::fsync(folderFd);
+}
+
 // How many of the share's hidden names in the folder name the open journal too: names a share
 // without hard removal gave it while a program held it open.
 nlink_t hiddenNamesOf(int folderFd, int fd, const struct stat &info)
@@ -1073,15 +1082,37 @@ nlink_t hiddenNamesOf(int folderFd, int fd, const struct stat &info)
     return count;
 }
 
-// What a share without hard removal (sshfs and other FUSE shares) left of journals: a name of a
-// journal removed while it was open is kept under a hidden name of the share's until the file is
-// closed, and for good where the share dropped meanwhile, besides the journal's own name where it
-// has one (the name it was made under, removed once its own was linked). Such a file that a
-// running program holds is left to it. One that is a journal of the folder under a second name,
-// or a copy of one, goes; one that is a journal of this machine holding a write that stopped
-// gets a journal's name, for the recovery to put its files back; one that holds nothing goes.
-// Anything else is left as it is, without a word: the share's own.
+// What a share without hard removal (sshfs and other FUSE shares) left of journals under its
+// hidden names, other than second names and copies of journals of the folder: a journal of this
+// machine holding a write that stopped gets a journal's name, for the recovery to put its files
+// back; one that holds nothing goes. Such a file that a running program holds is left to it, and
+// anything else is left as it is, without a word: the share's own.
 void takeHiddenJournals(int folderFd, const QString &where)
+{
+    for (const QByteArray &name : namesBeginningWith(folderFd, ShareHiddenPrefix)) {
+        struct stat info { };
+        const FileDescriptor fd = openOwnFile(folderFd, name, O_RDWR, &info);
+        if (!fd.isValid() || tryLockWholeFile(fd.get(), true) != WholeFileLock::Taken)
+            continue;
+        const RollbackJournalFile read =
+            RollbackJournal::read(fd.get(), withTrailingSlash(where) + decodedFileName(name));
+        const bool stopped = read.state == RollbackJournalFile::Active || read.state == RollbackJournalFile::Cut
+            || read.state == RollbackJournalFile::Old;
+        if (stopped && (read.state == RollbackJournalFile::Old || read.contents.machine == thisMachine().identity)) {
+            int renamed = EEXIST;
+            for (int attempt = 0; attempt < 16 && renamed == EEXIST; ++attempt)
+                renamed = renameWithin(folderFd, name, newJournalName());
+            if (renamed == 0)
+                ::fsync(folderFd);
+        } else if (read.state == RollbackJournalFile::Empty || read.state == RollbackJournalFile::Finished) {
+            removeIfStill(folderFd, name, info);
+        }
+    }
+}
+
+} // namespace
+
+void removeHiddenSecondNames(int folderFd, const QList<QByteArray> &names)
 {
     const QList<QByteArray> hidden = namesBeginningWith(folderFd, ShareHiddenPrefix);
     if (hidden.isEmpty())
@@ -1090,46 +1121,23 @@ void takeHiddenJournals(int folderFd, const QString &where)
         FileDescriptor fd;
         struct stat info;
     };
-    std::vector<Opened> journals;
-    for (const QByteArray &name :
-         visibleNamesEndingWith(folderFd, QByteArrayView(journalSuffix.data(), journalSuffix.size()))) {
+    std::vector<Opened> files;
+    for (const QByteArray &name : names) {
         struct stat info { };
         if (FileDescriptor fd = openOwnFile(folderFd, name, O_RDONLY, &info); fd.isValid())
-            journals.push_back({std::move(fd), info});
+            files.push_back({std::move(fd), info});
     }
     for (const QByteArray &name : hidden) {
         struct stat info { };
         const FileDescriptor fd = openOwnFile(folderFd, name, O_RDWR, &info);
         if (!fd.isValid() || tryLockWholeFile(fd.get(), true) != WholeFileLock::Taken)
             continue;
-        const bool second = std::any_of(journals.cbegin(), journals.cend(), [&](const Opened &journal) {
-            return sameJournalFile(fd.get(), info, journal.fd.get(), journal.info);
-        });
-        if (!second) {
-            const RollbackJournalFile read =
-                RollbackJournal::read(fd.get(), withTrailingSlash(where) + decodedFileName(name));
-            const bool stopped = read.state == RollbackJournalFile::Active || read.state == RollbackJournalFile::Cut
-                || read.state == RollbackJournalFile::Old;
-            if (stopped && (read.state == RollbackJournalFile::Old || read.contents.machine == thisMachine().identity)) {
-                int renamed = EEXIST;
-                for (int attempt = 0; attempt < 16 && renamed == EEXIST; ++attempt)
-                    renamed = renameWithin(folderFd, name, newJournalName());
-                if (renamed == 0)
-                    ::fsync(folderFd);
-                continue;
-            }
-            if (read.state != RollbackJournalFile::Empty && read.state != RollbackJournalFile::Finished)
-                continue;
-        }
-        // Only while the name is still this file's.
-        struct stat there { };
-        if (::fstatat(folderFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == info.st_dev
-            && there.st_ino == info.st_ino && ::unlinkat(folderFd, name.constData(), 0) == 0)
-            ::fsync(folderFd);
+        if (std::any_of(files.cbegin(), files.cend(), [&](const Opened &file) {
+                return sameFileOrCopy(fd.get(), info, file.fd.get(), file.info);
+            }))
+            removeIfStill(folderFd, name, info);
     }
 }
-
-} // namespace
 
 int recoverRollbackJournals()
 {
@@ -1145,6 +1153,8 @@ int recoverRollbackJournals()
         return 0;
     }
     const int folderFd = folder.get();
+    removeHiddenSecondNames(folderFd,
+                            visibleNamesEndingWith(folderFd, QByteArrayView(journalSuffix.data(), journalSuffix.size())));
     takeHiddenJournals(folderFd, where);
     // Journals being made, and those set aside, are not read.
     const QList<QByteArray> names =
