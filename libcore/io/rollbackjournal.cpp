@@ -1087,9 +1087,11 @@ nlink_t hiddenNamesOf(int folderFd, int fd, const struct stat &info)
 // machine holding a write that stopped gets a journal's name, for the recovery to put its files
 // back; one that holds nothing goes. Such a file that a running program holds is left to it, and
 // anything else is left as it is, without a word: the share's own.
-void takeHiddenJournals(int folderFd, const QString &where)
+// Answers whether it gave one a journal's name.
+bool takeHiddenJournals(int folderFd, const QString &where, const QList<QByteArray> &hidden)
 {
-    for (const QByteArray &name : namesBeginningWith(folderFd, ShareHiddenPrefix)) {
+    bool named = false;
+    for (const QByteArray &name : hidden) {
         struct stat info { };
         const FileDescriptor fd = openOwnFile(folderFd, name, O_RDWR, &info);
         if (!fd.isValid() || tryLockWholeFile(fd.get(), true) != WholeFileLock::Taken)
@@ -1102,21 +1104,27 @@ void takeHiddenJournals(int folderFd, const QString &where)
             int renamed = EEXIST;
             for (int attempt = 0; attempt < 16 && renamed == EEXIST; ++attempt)
                 renamed = renameWithin(folderFd, name, newJournalName());
-            if (renamed == 0)
+            if (renamed == 0) {
                 ::fsync(folderFd);
+                named = true;
+            }
         } else if (read.state == RollbackJournalFile::Empty || read.state == RollbackJournalFile::Finished) {
             removeIfStill(folderFd, name, info);
         }
     }
+    return named;
 }
 
 } // namespace
 
-void removeHiddenSecondNames(int folderFd, const QList<QByteArray> &names)
+QList<QByteArray> removeHiddenSecondNames(int folderFd, const QList<QByteArray> &names,
+                                         std::optional<QList<QByteArray>> hidden)
 {
-    const QList<QByteArray> hidden = namesBeginningWith(folderFd, ShareHiddenPrefix);
-    if (hidden.isEmpty())
-        return;
+    if (!hidden)
+        hidden = namesBeginningWith(folderFd, ShareHiddenPrefix);
+    QList<QByteArray> left;
+    if (hidden->isEmpty())
+        return left;
     struct Opened {
         FileDescriptor fd;
         struct stat info;
@@ -1127,16 +1135,18 @@ void removeHiddenSecondNames(int folderFd, const QList<QByteArray> &names)
         if (FileDescriptor fd = openOwnFile(folderFd, name, O_RDONLY, &info); fd.isValid())
             files.push_back({std::move(fd), info});
     }
-    for (const QByteArray &name : hidden) {
+    for (const QByteArray &name : std::as_const(*hidden)) {
         struct stat info { };
         const FileDescriptor fd = openOwnFile(folderFd, name, O_RDWR, &info);
-        if (!fd.isValid() || tryLockWholeFile(fd.get(), true) != WholeFileLock::Taken)
-            continue;
-        if (std::any_of(files.cbegin(), files.cend(), [&](const Opened &file) {
-                return sameFileOrCopy(fd.get(), info, file.fd.get(), file.info);
-            }))
+        if (fd.isValid() && tryLockWholeFile(fd.get(), true) == WholeFileLock::Taken
+            && std::any_of(files.cbegin(), files.cend(), [&](const Opened &file) {
+                   return sameFileOrCopy(fd.get(), info, file.fd.get(), file.info);
+               }))
             removeIfStill(folderFd, name, info);
+        else
+            left.append(name);
     }
+    return left;
 }
 
 int recoverRollbackJournals()
@@ -1153,12 +1163,20 @@ int recoverRollbackJournals()
         return 0;
     }
     const int folderFd = folder.get();
-    removeHiddenSecondNames(folderFd,
-                            visibleNamesEndingWith(folderFd, QByteArrayView(journalSuffix.data(), journalSuffix.size())));
-    takeHiddenJournals(folderFd, where);
-    // Journals being made, and those set aside, are not read.
-    const QList<QByteArray> names =
-        visibleNamesEndingWith(folderFd, QByteArrayView(journalSuffix.data(), journalSuffix.size()));
+    // Journals being made, and those set aside, are not read; what a share keeps under its hidden
+    // names is looked at first. One listing of the folder for both.
+    const QByteArrayView suffix(journalSuffix.data(), journalSuffix.size());
+    QList<QByteArray> names;
+    QList<QByteArray> hidden;
+    for (const QByteArray &name : namesBeginningWith(folderFd, {})) {
+        if (name.startsWith(ShareHiddenPrefix))
+            hidden.append(name);
+        else if (name.endsWith(suffix) && !name.startsWith('.'))
+            names.append(name);
+    }
+    if (!hidden.isEmpty()
+        && takeHiddenJournals(folderFd, where, removeHiddenSecondNames(folderFd, names, hidden)))
+        names = visibleNamesEndingWith(folderFd, suffix);
     const QByteArray ownTag = machineTag(thisMachine().identity);
     int recovered = 0;
     for (const QByteArray &name : std::as_const(names)) {

@@ -279,8 +279,10 @@ bool readAllAt(int fd, char *data, qint64 n, qint64 at);
 int recoverRollbackJournals();
 
 // In the open journal folder: the hidden names a share without hard removal kept there (see
-// ShareHiddenPrefix) that name one of the files of `names` too, or hold a byte-for-byte copy of
-// one, go, unless a running program holds them. A file of the program's beside the journals (a
-// record made under a hidden name and named by a link where the share takes no rename that keeps
-// the target) keeps such a second name where the share dropped while the file was open.
-void removeHiddenSecondNames(int folderFd, const QList<QByteArray> &names);
+// ShareHiddenPrefix; those `hidden` gives, else all) that name one of the files of `names` too, or
+// hold a byte-for-byte copy of one, go, unless a running program holds them. A file of the
+// program's beside the journals (a record made under a hidden name and named by a link where the
+// share takes no rename that keeps the target) keeps such a second name where the share dropped
+// while the file was open. Answers the hidden names left.
+QList<QByteArray> removeHiddenSecondNames(int folderFd, const QList<QByteArray> &names,
+                                         std::optional<QList<QByteArray>> hidden = std::nullopt);
