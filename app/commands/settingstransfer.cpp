@@ -84,7 +84,7 @@ bool SettingsTransfer::importSettings(const QString &path, const QString &settin
         SettingsStore::loadFile(path);
         // The libraries are held in memory as read: what is shown and edited next is the file's.
         MusicLibrary::reloadLibraries();
-        const int notUsed = checkValues();
+        const int notUsed = checkValues(true);
         SettingsStore::saveFile(settingsPath);
         Logger::logToAll(LogMessage(SettingsImportedTextId, Info, {native(path)}));
         if (!kept.isEmpty())
@@ -100,10 +100,10 @@ bool SettingsTransfer::importSettings(const QString &path, const QString &settin
     }
 }
 
-int SettingsTransfer::checkValues()
+int SettingsTransfer::checkValues(bool imported)
 {
-    return SettingsValueCheck::checkValues(
-        {{QLatin1String(WrittenTagTypesCheck::Kind), &WrittenTagTypesCheck::check}});
+    return SettingsValueCheck::checkValues({{QLatin1String(WrittenTagTypesCheck::Kind), &WrittenTagTypesCheck::check}})
+        + MusicLibrary::checkStoredEntries(imported);
 }
 
 QString SettingsTransfer::keepSettingsFileCopy(const QString &path)

@@ -39,8 +39,10 @@ bool importSettings(const QString &path, const QString &settingsPath);
 
 // Puts right every value of the user's settings that the program cannot use, each named in
 // a warning with what is used instead (SettingsValueCheck::checkValues with the program's own
-// kinds of setting); how many.
-int checkValues();
+// kinds of setting, and the entries of the music libraries); how many. Values left as they are
+// (MusicLibrary::checkStoredEntries) are named only where the settings are `imported`: at a
+// start they were named when they came.
+int checkValues(bool imported = false);
 
 // Copies the file to "<path>.bak" (or "<path>.bak.N" when taken); the copy's path, or a null
 // text when copying failed.

@@ -244,7 +244,7 @@ ValidationResult CopyMoveDialog::validate()
         result.messages.append(ValidationMessage(Error, e.message()));
     }
     finishValidation(result, m_copy ? quint32(CopyingTextId) : quint32(RenamingOrMovingTextId),
-                     m_copy ? quint32(CopiesNotListedTextId) : quint32(NewPathsShownTextId));
+                     m_copy ? quint32(CopiesNotListedTextId) : quint32(NewPathsShownTextId), m_order);
     return result;
 }
 

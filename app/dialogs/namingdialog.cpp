@@ -14,6 +14,7 @@
 #include "app/dialogs/combinedpatterneditorwidget.h"
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/namingtargets.h"
+#include "app/model/audiofileloading.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/filesystemoperation.h"
@@ -38,6 +39,8 @@ namespace {
 
 // The pause after the last change of the pattern before the preview is computed again.
 constexpr int PreviewDelayMs = 150;
+// How often the dialog looks whether work left running still changes any of its files.
+constexpr int LeftWorkPollMs = 200;
 
 } // namespace
 
@@ -76,6 +79,11 @@ NamingDialog::NamingDialog(CombinedPatternEditorWidget *editor, const QString &i
     // The slot is virtual: the first timeout comes after the subclass is complete.
     connect(&m_previewTimer, &QTimer::timeout, this, &NamingDialog::updatePreview);
     m_previewTimer.start(PreviewDelayMs);
+    m_changingPoll.setInterval(LeftWorkPollMs);
+    connect(&m_changingPoll, &QTimer::timeout, this, [this] {
+        if (!m_computing && filesChangedByLeftWork(m_changing).isEmpty())
+            updateDialogGui();
+    });
 }
 
 NamingDialog::~NamingDialog() = default;
@@ -120,6 +128,10 @@ void NamingDialog::updateDialogButtons()
     CommonDialog::updateDialogButtons();
     if (m_previewTimer.isActive() || m_computing)
         okButton->setEnabled(false);
+    if (m_changing.isEmpty())
+        m_changingPoll.stop();
+    else if (!m_changingPoll.isActive())
+        m_changingPoll.start();
 }
 
 WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFindings &, LinearProgressObject *)> &work,
@@ -156,6 +168,8 @@ WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFinding
         m_found = std::move(*found);
     }
     m_computing = false;
+    // OK as the last validation left it: a run cancelled before it began keeps the dialog.
+    updateDialogButtons();
     return outcome;
 }
 
@@ -187,13 +201,19 @@ void NamingFindings::checkTargetFolder(const QString &target, const QString &sho
         first = *it;
 }
 
-void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId, quint32 followsTextId) const
+void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId, quint32 followsTextId,
+                                    const QList<AudioFile *> &files) const
 {
     // The findings are being made beside the window: they are validated once they are complete.
     if (m_computing) {
         result.valid = false;
         return;
     }
+    m_changing = filesChangedByLeftWork(files);
+    if (!m_changing.isEmpty())
+        result.messages.append(ValidationMessage(
+            Error, upperCaseFirst(fillPlaceholders(textForId(FilesChangedByLeftWorkTextId),
+                                                   {QString::number(m_changing.size())}))));
     if (!m_found.highlightedPaths.isEmpty())
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(CollisionWarningTextId))));
     if (!m_found.keptPaths.isEmpty())
@@ -228,8 +248,11 @@ void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId
 bool NamingDialog::closeForRun(const QList<AudioFile *> &files, BufferedLogger &logger,
                                quint32 settingsFailedTextId, const std::function<void()> &storeSettings)
 {
-    if (!saveModifiedFirst(files, windowTitle()))
+    if (!saveModifiedFirst(files, windowTitle())) {
+        // A save cancelled may go on with some of the files: OK waits for it, and says so.
+        updateDialogGui();
         return false;
+    }
     QDialog::accept();
     storeSettings();
     try {

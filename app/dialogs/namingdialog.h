@@ -88,11 +88,14 @@ protected:
     // The pattern's levels, each trimmed and followed by levelSeparator.
     QString patternText(const QString &levelSeparator) const;
     // Appends the collision, kept-name and shortened-name warnings and the effect note, and
-    // marks the result invalid when any message is an error.
-    void finishValidation(ValidationResult &result, quint32 whatTextId, quint32 followsTextId) const;
+    // marks the result invalid when any message is an error. While work a Cancel left running
+    // may still change any of the files, OK waits, says why, and comes back once it has ended.
+    void finishValidation(ValidationResult &result, quint32 whatTextId, quint32 followsTextId,
+                          const QList<AudioFile *> &files) const;
     // After the targets are known: asks to save the files' edits first (false: the user
-    // declined, the dialog stays), then closes the dialog and stores the pattern settings
-    // (storeSettings), saving the settings file.
+    // declined, or the save failed or was cancelled, and the dialog stays, OK as validated
+    // again), then closes the dialog and stores the pattern settings (storeSettings), saving the
+    // settings file.
     bool closeForRun(const QList<AudioFile *> &files, BufferedLogger &logger, quint32 settingsFailedTextId,
                      const std::function<void()> &storeSettings);
     // Names each target that is no longer the one the preview showed (another program took
@@ -132,4 +135,8 @@ private:
     bool m_computing = false;
     // editedState() as the dialog was first shown.
     std::optional<QStringList> m_shownState;
+    // The files that work left running may still change, as the last validation found them;
+    // looked at again every moment while there are any.
+    mutable QList<AudioFile *> m_changing;
+    QTimer m_changingPoll;
 };

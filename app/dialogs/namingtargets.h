@@ -78,6 +78,8 @@ enum TextId : quint32 {
     RespeltFolderInformationTextId = 3628548606u, // [the folder as the pattern spells it, as the disk does]
     TargetTakenMeanwhileTextId = 4186021256u,     // [the target the preview showed, the one used]
     LookingAtTargetsTextId = 2731960458u,         // the progress's status while the disk is asked
+    // [number of files]: "%1 of the selected files may still be changed by work ... OK waits ..."
+    FilesChangedByLeftWorkTextId = 1721312857u,
 };
 
 } // namespace NamingTargets

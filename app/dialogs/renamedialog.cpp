@@ -224,7 +224,7 @@ ValidationResult RenameDialog::validate()
     } else {
         result.messages.append(ValidationMessage(Error, upperCaseFirst(textForId(RenameEmptyPatternTextId))));
     }
-    finishValidation(result, RenamingOrMovingTextId, NewPathsShownTextId);
+    finishValidation(result, RenamingOrMovingTextId, NewPathsShownTextId, m_order);
     return result;
 }
 

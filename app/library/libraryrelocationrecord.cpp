@@ -310,9 +310,11 @@ void LibraryRelocationRecord::remove()
 {
     if (m_path.isEmpty())
         return;
+    // Closed first: a share without hard removal keeps a file removed while it is open under a
+    // hidden name until it is closed.
+    m_file.reset();
     ::unlink(QFile::encodeName(m_path).constData());
     m_path.clear();
-    m_file.reset();
 }
 
 QList<LibraryRelocationRecord> LibraryRelocationRecord::stoppedRecords(bool additions)
@@ -327,6 +329,8 @@ QList<LibraryRelocationRecord> LibraryRelocationRecord::stoppedRecords(bool addi
         return records;
     const QList<QByteArray> names =
         visibleNamesEndingWith(folderFd.get(), QByteArrayView(suffix.data(), suffix.size()));
+    // What a share without hard removal kept of a record under a second name of its own.
+    removeHiddenSecondNames(folderFd.get(), names);
     for (const QByteArray &name : std::as_const(names)) {
         auto file = std::make_shared<FileDescriptor>(
             ::openat(folderFd.get(), name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

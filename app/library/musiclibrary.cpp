@@ -2,13 +2,21 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
 
 #include "app/library/fsmusiclibrary.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/foldercaserules.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/logger.h"
+#include "libcore/log/logmessage.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/settings/settingsvaluecheck.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
 
 namespace {
 
@@ -141,6 +149,99 @@ void MusicLibrary::reloadLibraries()
     qDeleteAll(held.map);
     held.map.clear();
     held.loaded = false;
+}
+
+int MusicLibrary::checkStoredEntries(bool nameKept)
+{
+    int named = 0;
+    bool changed = false;
+    const auto warn = [&named](quint32 code, const QVariantList &arguments) {
+        Logger::logToAll(LogMessage(code, LogLevel::Warning, arguments));
+        ++named;
+    };
+    const auto putRight = [&](const QString &key, const QString &library, const char *setting, const QString &used) {
+        const QString stored = SettingsStore::value(child(key, setting));
+        SettingsStore::setValue(child(key, setting), used);
+        changed = true;
+        warn(LibraryValueNotUsedTextId, {library, QLatin1String(setting), stored, used});
+    };
+    const auto isWholeNumber = [](const QString &text, int lowest, int highest) {
+        bool ok = false;
+        const int number = text.toInt(&ok);
+        return ok && number >= lowest && number <= highest;
+    };
+    // The numbers taken, and the entries that get a new one once every number is known.
+    QSet<int> ids;
+    QList<std::pair<QString, QString>> renumbered;
+    const int count = SettingsStore::count(LibraryListKey);
+    for (int i = 0; i < count; ++i) {
+        const QString key = entryKey(LibraryListKey, i);
+        const QString name = SettingsStore::value(child(key, "name"));
+        const QString library = name.isEmpty()
+            ? fillPlaceholders(textForId(LibraryEntryUnnamedTextId), {QString::number(i + 1)})
+            : fillPlaceholders(textForId(LibraryEntryTextId), {name, QString::number(i + 1)});
+        const QString type = SettingsStore::value(child(key, "type"));
+        const QString id = SettingsStore::value(child(key, "id"));
+        const bool idUsable = isWholeNumber(id, 1, std::numeric_limits<int>::max()) && !ids.contains(id.toInt());
+        if (idUsable)
+            ids.insert(id.toInt());
+        if (type.isEmpty()) {
+            // Every library this program makes is a folder: an entry written by hand lacks it.
+            putRight(key, library, "type", QStringLiteral("fs"));
+        } else if (type != QLatin1String("fs")) {
+            // Not read, and its number not given to another: what it holds is for a program
+            // that knows its type.
+            if (nameKept)
+                warn(LibraryTypeNotKnownTextId, {library, type});
+            continue;
+        }
+        if (!idUsable)
+            renumbered.append({key, library});
+        const QString root = SettingsStore::value(child(key, "rootPath"));
+        if (nameKept && !isAbsolutePath(root))
+            warn(LibraryFolderNotFullTextId, {library, QDir::toNativeSeparators(root)});
+        if (!SettingsStore::isUnset(child(key, "retagFiles"))
+            && !SettingsValueCheck::flag(SettingsStore::value(child(key, "retagFiles"))))
+            putRight(key, library, "retagFiles", QStringLiteral("false"));
+        if (!SettingsStore::isUnset(child(key, "duplicate/detection/strategy"))
+            && !isWholeNumber(SettingsStore::value(child(key, "duplicate/detection/strategy")),
+                              std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+            putRight(key, library, "duplicate/detection/strategy", QStringLiteral("0"));
+        // The actions beyond the four leave the losing file where it is, as the first does.
+        if (!SettingsStore::isUnset(child(key, "duplicate/resolution/strategy"))
+            && !isWholeNumber(SettingsStore::value(child(key, "duplicate/resolution/strategy")), 0, 3))
+            putRight(key, library, "duplicate/resolution/strategy", QStringLiteral("0"));
+    }
+    // The next number a new library gets is above every number taken: none is used twice.
+    int next = 1;
+    for (int id : std::as_const(ids))
+        next = std::max(next, id + 1);
+    const bool hadNext = !SettingsStore::isUnset(NextIdKey);
+    const QString stored = SettingsStore::value(NextIdKey);
+    const bool storedUsable = isWholeNumber(stored, next, std::numeric_limits<int>::max());
+    if (storedUsable)
+        next = stored.toInt();
+    for (const auto &[key, library] : std::as_const(renumbered)) {
+        const QString id = SettingsStore::value(child(key, "id"));
+        const QString used = QString::number(next++);
+        SettingsStore::setValue(child(key, "id"), used);
+        changed = true;
+        if (isWholeNumber(id, 1, std::numeric_limits<int>::max()))
+            warn(LibraryIdTakenTextId, {library, id, used});
+        else
+            warn(LibraryValueNotUsedTextId, {library, QStringLiteral("id"), id, used});
+    }
+    if ((hadNext && !storedUsable) || !renumbered.isEmpty() || (!hadNext && !ids.isEmpty())) {
+        SettingsStore::setValue(NextIdKey, QString::number(next));
+        changed = true;
+        // Only a value the file holds is named: without one, no library was stored by this
+        // program, and advanced past new numbers, it was usable.
+        if (hadNext && !storedUsable)
+            warn(NextLibraryIdTooLowTextId, {NextIdKey, stored, next});
+    }
+    if (changed)
+        reloadLibraries();
+    return named;
 }
 
 QMap<int, MusicLibrary *> &MusicLibrary::libraries()

@@ -18,6 +18,20 @@ class ProgressObject;
 
 enum MusicLibraryTextId : quint32 {
     UnknownLibraryTypeTextId = 0x62ab1031u, // [type]
+    // How the warnings below name a library: [its name, its place in the list, from 1]; [its
+    // place] where it has no name.
+    LibraryEntryTextId = 2985209487u,        // "\"%1\" (entry %2 of the music library list)"
+    LibraryEntryUnnamedTextId = 412937943u,  // "without a name (entry %1 of the music library list)"
+    // [library, its setting (relative key), the value, the value used]
+    LibraryValueNotUsedTextId = 2972967691u, // "the music library %1: its setting %2 holds "%3", which ..."
+    // [library, its number, the number it gets]
+    LibraryIdTakenTextId = 2127341968u, // "the music library %1 has the number %2, which an earlier ..."
+    // [library, the type]
+    LibraryTypeNotKnownTextId = 1147765080u, // "the music library %1 is of the type "%2", which ..."
+    // [library, the folder]
+    LibraryFolderNotFullTextId = 3310117676u, // "the music library %1 has "%2" as its folder, which is not ..."
+    // [key, the value, the value used]
+    NextLibraryIdTooLowTextId = 2315035876u, // "the setting %1 holds "%2", which is not above ..."
 };
 
 // The three choices of one addition to a library.
@@ -102,6 +116,16 @@ public:
     // again: after the store's whole document was replaced (an import of the settings). Only
     // while no dialog or thread holds a record of the registry.
     static void reloadLibraries();
+    // Puts right what the stored entries of the libraries hold that the program cannot use, each
+    // value named in a warning with its library and what is used instead (what loading an entry
+    // reads of it, where that is usable): an entry without a type is a folder library; a number
+    // that is no whole number above 0, or that an earlier entry has, is replaced by a new one,
+    // and "libraries/nextId" is kept above every number; a flag or a strategy that is none of
+    // its values reads as off. With `nameKept`, also the values left as they are: a library of
+    // a type the program does not know (not listed) and one whose folder is no full path
+    // (nothing is added to it). Forgets the records read where it changed an entry. Answers how
+    // many values it named.
+    static int checkStoredEntries(bool nameKept);
     static MusicLibrary *defaultLibrary();
     static void setDefaultLibrary(MusicLibrary *library);
     static QString settingsKey(int id);

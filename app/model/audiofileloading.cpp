@@ -37,6 +37,7 @@
 #include "libcore/image/filepicture.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/paths.h"
@@ -853,7 +854,12 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (notRead > 0)
         Logger::warning(countTextId(n + undecodable, FilesNotReadOneTextId, FilesNotReadTextId),
                         {notRead, n + undecodable, files.size()});
-    if (notRead > 0 || !unreadable.isEmpty() || !notReadWhole.isEmpty()) {
+    // What a stopped save may have left in a folder of the load and that stays there is named
+    // where the user looks, with the folder: not only in the log.
+    const bool leftoversStay = std::any_of(logged.cbegin(), logged.cend(), [](const LogMessage &message) {
+        return message.code == SaveLeftoversKeptTextId || message.code == SaveLeftoversNotRemovedTextId;
+    });
+    if (notRead > 0 || !unreadable.isEmpty() || !notReadWhole.isEmpty() || leftoversStay) {
         window->showLogMessages(&logger);
     } else if (searchFailed) {
         window->showLogMessages(&logger);
@@ -866,7 +872,28 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
 
 namespace {
 int savesRunning = 0;
+
+// Whether the path is one of the paths, or lies in one of them.
+bool isAmongPaths(const QString &path, const QStringList &paths)
+{
+    return std::any_of(paths.cbegin(), paths.cend(), [&path](const QString &other) {
+        return path == other || path.startsWith(withTrailingSlash(other));
+    });
+}
 } // namespace
+
+QList<AudioFile *> filesChangedByLeftWork(const QList<AudioFile *> &files)
+{
+    QList<AudioFile *> changing;
+    const QStringList leftPaths = LeftWork::paths();
+    if (leftPaths.isEmpty() && savesLeftRunning().isEmpty())
+        return changing;
+    for (AudioFile *file : files) {
+        if (savesLeftRunning().contains(file) || isAmongPaths(file->filePath(), leftPaths))
+            changing.append(file);
+    }
+    return changing;
+}
 
 bool isSaving()
 {
@@ -893,11 +920,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     // A move or copy left running may remove or replace the file, or a folder above it, when it
     // wakes up, and a save left running may be on it under another row of the same path.
     const QStringList leftPaths = LeftWork::paths();
-    const auto changedByLeftWork = [&leftPaths](const QString &path) {
-        return std::any_of(leftPaths.cbegin(), leftPaths.cend(), [&path](const QString &left) {
-            return path == left || path.startsWith(withTrailingSlash(left));
-        });
-    };
+    const auto changedByLeftWork = [&leftPaths](const QString &path) { return isAmongPaths(path, leftPaths); };
     for (AudioFile *file : files) {
         if (!file || seen.contains(file))
             continue;

@@ -118,6 +118,10 @@ void addAudioFiles(const QStringList &paths, const QString &folder);
 // StopSignals) stops the save once the files in hand are whole; the files saved and not are
 // named (to the observer, if given) and the process ends as the signal asks.
 bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, SaveObserver *observer = nullptr);
+// The files that work a Cancel left running (see LeftWork) may still change: a save that writes
+// them or has not yet handed over what it wrote, a move or a copy of them or of a folder above
+// them. A save refuses such a file; a rename or a move of it waits until that work has ended.
+QList<AudioFile *> filesChangedByLeftWork(const QList<AudioFile *> &files);
 // Whether a saveAudioFiles call is under way, its report included.
 bool isSaving();
 

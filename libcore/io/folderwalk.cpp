@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -411,7 +412,10 @@ bool isBelowFolder(const QString &top, const QString &path)
     return !top.isEmpty() && path.size() > base.size() && path.startsWith(base);
 }
 
-QList<QByteArray> visibleNamesEndingWith(int folderFd, QByteArrayView suffix)
+namespace {
+
+// The names in an open folder that `wanted` takes, sorted.
+QList<QByteArray> namesIn(int folderFd, const std::function<bool(const QByteArray &name)> &wanted)
 {
     QList<QByteArray> names;
     // Listed through a descriptor of its own: closing the listing leaves the caller's open.
@@ -425,12 +429,25 @@ QList<QByteArray> visibleNamesEndingWith(int folderFd, QByteArrayView suffix)
     ::rewinddir(dir);
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name.endsWith(suffix) && !name.startsWith('.'))
+        if (wanted(name))
             names.append(name);
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+} // namespace
+
+QList<QByteArray> visibleNamesEndingWith(int folderFd, QByteArrayView suffix)
+{
+    return namesIn(folderFd,
+                   [suffix](const QByteArray &name) { return name.endsWith(suffix) && !name.startsWith('.'); });
+}
+
+QList<QByteArray> namesBeginningWith(int folderFd, QByteArrayView prefix)
+{
+    return namesIn(folderFd, [prefix](const QByteArray &name) { return name.startsWith(prefix); });
 }
 
 int openFolderOfEntryBelow(const QString &top, const QString &path, QByteArray *name, int *error,
@@ -662,7 +679,7 @@ bool isEmptyDirectoryOnceClosed(const QString &path, int timeoutMs)
         if (names.isEmpty())
             return true;
         const bool onlyHidden = std::all_of(names.cbegin(), names.cend(), [](const QString &name) {
-            return name.startsWith(QLatin1String(".fuse_hidden"));
+            return name.startsWith(QLatin1String(ShareHiddenPrefix));
         });
         if (!onlyHidden || deadline.hasExpired())
             return false;

@@ -56,6 +56,12 @@ QString topOfNamedPath(const QString &path);
 // The names in an open folder that end with `suffix` and are not hidden (a file being made
 // under a hidden name, or set aside, is left out), sorted; none where it cannot be listed.
 QList<QByteArray> visibleNamesEndingWith(int folderFd, QByteArrayView suffix);
+// The beginning of the name a share without hard removal (sshfs and other FUSE shares) gives a
+// file removed or renamed over while it is open, which it keeps until the file is closed.
+inline constexpr char ShareHiddenPrefix[] = ".fuse_hidden";
+// The names in an open folder that begin with `prefix`, hidden ones included, sorted; none
+// where it cannot be listed.
+QList<QByteArray> namesBeginningWith(int folderFd, QByteArrayView prefix);
 
 // The text of a name or path on disk, read as UTF-8 with a byte-order mark in front kept as
 // U+FEFF, which QFile::decodeName drops: the text names the same entry again.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <cerrno>
 #include <cstdio>
@@ -159,6 +160,14 @@ NameKind nameKind(const QByteArray &name, QByteArray *tag)
     if (parts.size() == 2 && isDecimal(parts.at(0)) && isHex(parts.at(1), 16))
         return NameKind::Old;
     return NameKind::Foreign;
+}
+
+// A new journal's name: this machine's tag, the process and a random part.
+QByteArray newJournalName()
+{
+    return machineTag(thisMachine().identity) + '-' + QByteArray::number(::getpid()) + '-'
+        + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0')
+        + QByteArray(journalSuffix.data(), journalSuffix.size());
 }
 
 // Opens the journal folder, making its missing levels private to the user where asked. The path
@@ -376,15 +385,18 @@ void RollbackJournal::release()
     if (m_fd < 0)
         return;
     // A journal that holds nothing goes: a thread's own with the thread, one read back once
-    // its files are put back. Its folder is flushed, so that it does not come back.
-    if (!m_active && m_removeWhenEnded && ::unlink(QFile::encodeName(m_path).constData()) == 0) {
+    // its files are put back. Closed first: a share without hard removal keeps a file removed
+    // while it is open under a hidden name until it is closed, for good where the share drops
+    // meanwhile. Its folder is flushed, so that it does not come back.
+    const bool remove = !m_active && m_removeWhenEnded;
+    ::close(m_fd);
+    m_fd = -1;
+    if (remove && ::unlink(QFile::encodeName(m_path).constData()) == 0) {
         const FileDescriptor where(
             ::open(QFile::encodeName(parentPath(m_path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (where.isValid())
             ::fsync(where.get());
     }
-    ::close(m_fd);
-    m_fd = -1;
     m_path.clear();
 }
 
@@ -528,11 +540,8 @@ void RollbackJournal::openFile()
     const FileDescriptor folderFd = openJournalFolder(true, &folderError);
     if (!folderFd.isValid())
         fail(folderError);
-    const QByteArray tag = machineTag(thisMachine().identity);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray name = tag + '-' + QByteArray::number(::getpid()) + '-'
-            + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0')
-            + QByteArray(journalSuffix.data(), journalSuffix.size());
+        const QByteArray name = newJournalName();
         // Made under a name that no recovery reads, and locked, before it gets its own: a
         // recovery never takes a journal that is being made for one that holds nothing. The
         // lock is held while the thread lives: a recovery leaves alone what a running program
@@ -875,6 +884,21 @@ RollbackJournalFile RollbackJournal::read(int fd, const QString &journalPath)
 
 namespace {
 
+// Renames an entry of the journal folder, never over another: 0, or the system's error
+// (EEXIST where the new name is taken).
+int renameWithin(int folderFd, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // Without the flag, a name that is there is looked for first: the folder is private.
+    struct stat there { };
+    if (::fstatat(folderFd, to.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(folderFd, from.constData(), folderFd, to.constData()) == 0 ? 0 : errno;
+}
+
 // Keeps the journal under a name of its own that no recovery reads: renamed where nothing else
 // waits in it, else copied. Answers the name it is kept under, or nothing with the error.
 std::optional<QByteArray> setAsideJournal(int folderFd, const QByteArray &name, int journalFd, bool copy,
@@ -885,21 +909,11 @@ std::optional<QByteArray> setAsideJournal(int folderFd, const QByteArray &name, 
         const QByteArray kept = base + (attempt > 1 ? '-' + QByteArray::number(attempt) : QByteArray())
             + QByteArray(setAsideSuffix.data(), setAsideSuffix.size());
         if (!copy) {
-            if (::renameat2(folderFd, name.constData(), folderFd, kept.constData(), RENAME_NOREPLACE) != 0) {
-                if (errno == EEXIST)
-                    continue;
-                if (errno != EINVAL && errno != ENOSYS) {
-                    *error = errno;
-                    return std::nullopt;
-                }
-                // Without the flag, a name that is there is looked for first: the folder is private.
-                struct stat there { };
-                if (::fstatat(folderFd, kept.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-                    continue;
-                if (::renameat(folderFd, name.constData(), folderFd, kept.constData()) != 0) {
-                    *error = errno;
-                    return std::nullopt;
-                }
+            if (const int renamed = renameWithin(folderFd, name, kept); renamed == EEXIST) {
+                continue;
+            } else if (renamed != 0) {
+                *error = renamed;
+                return std::nullopt;
             }
         } else {
             const int out = ::openat(folderFd, kept.constData(),
@@ -1013,7 +1027,127 @@ void sayKeptAs(const RollbackJournalContents &contents, const QList<std::pair<in
                         {native(contents.targets.at(index).filePath), textForId(reason), native(keptAs)});
 }
 
+// Whether the two open files are one: one file, or copies byte for byte (a share may number two
+// names of one file apart).
+bool sameFileOrCopy(int fd, const struct stat &info, int otherFd, const struct stat &other)
+{
+    if (info.st_dev == other.st_dev && info.st_ino == other.st_ino)
+        return true;
+    if (info.st_size != other.st_size)
+        return false;
+    QByteArray chunk;
+    QByteArray otherChunk;
+    for (qint64 at = 0; at < info.st_size;) {
+        const qint64 n = qMin<qint64>(info.st_size - at, 1024 * 1024);
+        chunk.resize(qsizetype(n));
+        otherChunk.resize(qsizetype(n));
+        if (!readAllAt(fd, chunk.data(), n, at) || !readAllAt(otherFd, otherChunk.data(), n, at)
+            || chunk != otherChunk)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+// The regular file of the user's at the name in the folder, opened without following a link,
+// and its status.
+FileDescriptor openOwnFile(int folderFd, const QByteArray &name, int flags, struct stat *info)
+{
+    FileDescriptor fd(::openat(folderFd, name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isValid() || ::fstat(fd.get(), info) != 0 || !S_ISREG(info->st_mode) || info->st_uid != ::geteuid())
+        return FileDescriptor();
+    return fd;
+}
+
+// Removes the name from the folder while it still names the file of that status.
+void removeIfStill(int folderFd, const QByteArray &name, const struct stat &info)
+{
+    struct stat there { };
+    if (::fstatat(folderFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == info.st_dev
+        && there.st_ino == info.st_ino && ::unlinkat(folderFd, name.constData(), 0) == 0)
+        ::fsync(folderFd);
+}
+
+// How many of the share's hidden names in the folder name the open journal too: names a share
+// without hard removal gave it while a program held it open.
+nlink_t hiddenNamesOf(int folderFd, int fd, const struct stat &info)
+{
+    nlink_t count = 0;
+    for (const QByteArray &name : namesBeginningWith(folderFd, ShareHiddenPrefix)) {
+        struct stat other { };
+        const FileDescriptor otherFd = openOwnFile(folderFd, name, O_RDONLY, &other);
+        if (otherFd.isValid() && other.st_dev == info.st_dev && other.st_ino == info.st_ino)
+            ++count;
+    }
+    return count;
+}
+
+// What a share without hard removal (sshfs and other FUSE shares) left of journals under its
+// hidden names, other than second names and copies of journals of the folder: a journal of this
+// machine holding a write that stopped gets a journal's name, for the recovery to put its files
+// back; one that holds nothing goes. Such a file that a running program holds is left to it, and
+// anything else is left as it is, without a word: the share's own.
+// Answers whether it gave one a journal's name.
+bool takeHiddenJournals(int folderFd, const QString &where, const QList<QByteArray> &hidden)
+{
+    bool named = false;
+    for (const QByteArray &name : hidden) {
+        struct stat info { };
+        const FileDescriptor fd = openOwnFile(folderFd, name, O_RDWR, &info);
+        if (!fd.isValid() || tryLockWholeFile(fd.get(), true) != WholeFileLock::Taken)
+            continue;
+        const RollbackJournalFile read =
+            RollbackJournal::read(fd.get(), withTrailingSlash(where) + decodedFileName(name));
+        const bool stopped = read.state == RollbackJournalFile::Active || read.state == RollbackJournalFile::Cut
+            || read.state == RollbackJournalFile::Old;
+        if (stopped && (read.state == RollbackJournalFile::Old || read.contents.machine == thisMachine().identity)) {
+            int renamed = EEXIST;
+            for (int attempt = 0; attempt < 16 && renamed == EEXIST; ++attempt)
+                renamed = renameWithin(folderFd, name, newJournalName());
+            if (renamed == 0) {
+                ::fsync(folderFd);
+                named = true;
+            }
+        } else if (read.state == RollbackJournalFile::Empty || read.state == RollbackJournalFile::Finished) {
+            removeIfStill(folderFd, name, info);
+        }
+    }
+    return named;
+}
+
 } // namespace
+
+QList<QByteArray> removeHiddenSecondNames(int folderFd, const QList<QByteArray> &names,
+                                         std::optional<QList<QByteArray>> hidden)
+{
+    if (!hidden)
+        hidden = namesBeginningWith(folderFd, ShareHiddenPrefix);
+    QList<QByteArray> left;
+    if (hidden->isEmpty())
+        return left;
+    struct Opened {
+        FileDescriptor fd;
+        struct stat info;
+    };
+    std::vector<Opened> files;
+    for (const QByteArray &name : names) {
+        struct stat info { };
+        if (FileDescriptor fd = openOwnFile(folderFd, name, O_RDONLY, &info); fd.isValid())
+            files.push_back({std::move(fd), info});
+    }
+    for (const QByteArray &name : std::as_const(*hidden)) {
+        struct stat info { };
+        const FileDescriptor fd = openOwnFile(folderFd, name, O_RDWR, &info);
+        if (fd.isValid() && tryLockWholeFile(fd.get(), true) == WholeFileLock::Taken
+            && std::any_of(files.cbegin(), files.cend(), [&](const Opened &file) {
+                   return sameFileOrCopy(fd.get(), info, file.fd.get(), file.info);
+               }))
+            removeIfStill(folderFd, name, info);
+        else
+            left.append(name);
+    }
+    return left;
+}
 
 int recoverRollbackJournals()
 {
@@ -1029,9 +1163,20 @@ int recoverRollbackJournals()
         return 0;
     }
     const int folderFd = folder.get();
-    // Journals being made, and those set aside, are not read.
-    const QList<QByteArray> names =
-        visibleNamesEndingWith(folderFd, QByteArrayView(journalSuffix.data(), journalSuffix.size()));
+    // Journals being made, and those set aside, are not read; what a share keeps under its hidden
+    // names is looked at first. One listing of the folder for both.
+    const QByteArrayView suffix(journalSuffix.data(), journalSuffix.size());
+    QList<QByteArray> names;
+    QList<QByteArray> hidden;
+    for (const QByteArray &name : namesBeginningWith(folderFd, {})) {
+        if (name.startsWith(ShareHiddenPrefix))
+            hidden.append(name);
+        else if (name.endsWith(suffix) && !name.startsWith('.'))
+            names.append(name);
+    }
+    if (!hidden.isEmpty()
+        && takeHiddenJournals(folderFd, where, removeHiddenSecondNames(folderFd, names, hidden)))
+        names = visibleNamesEndingWith(folderFd, suffix);
     const QByteArray ownTag = machineTag(thisMachine().identity);
     int recovered = 0;
     for (const QByteArray &name : std::as_const(names)) {
@@ -1046,11 +1191,17 @@ int recoverRollbackJournals()
         FileDescriptor fd(::openat(folderFd, name.constData(),
                                    (ownMachine ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info { };
-        if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
-            || info.st_uid != ::geteuid() || info.st_nlink != 1) {
+        const bool ownFile = fd.isValid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid();
+        const int error = errno;
+        if (!ownFile || info.st_nlink != 1) {
+            // Its other names are the share's hidden ones, of a program that holds it open (a
+            // lock through this name may not meet that program's): left until the share lets
+            // them go, without a word.
+            if (ownFile && info.st_nlink == 1 + hiddenNamesOf(folderFd, fd.get(), info))
+                continue;
             // A link, a folder, another user's file, or one with another name too; one that went
             // meanwhile is not there to name, and one on a share that dropped is not reached.
-            const int error = errno;
             if (!fd.isValid() && isUnreachable(error))
                 sayUnreachable(where, error);
             else if (fd.isValid() || error != ENOENT)

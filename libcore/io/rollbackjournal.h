@@ -274,6 +274,17 @@ bool readAllAt(int fd, char *data, qint64 n, qint64 at);
 // aside under a name of its own, never deleted. A journal whose file is not there, or reached
 // through another user's link where the save went through none, or of another machine, is left,
 // and said once per process; so is a journal folder that cannot be reached. A journal that shows
-// no write of its file began goes without a word. Answers how many files were put back or
-// finished.
+// no write of its file began goes without a word. What a share without hard removal keeps of a
+// journal under a hidden name of its own (".fuse_hidden…") is the journal's: a second name or a
+// copy goes, and a journal under that name alone is taken as any other. Answers how many files
+// were put back or finished.
 int recoverRollbackJournals();
+
+// In the open journal folder: the hidden names a share without hard removal kept there (see
+// ShareHiddenPrefix; those `hidden` gives, else all) that name one of the files of `names` too, or
+// hold a byte-for-byte copy of one, go, unless a running program holds them. A file of the
+// program's beside the journals (a record made under a hidden name and named by a link where the
+// share takes no rename that keeps the target) keeps such a second name where the share dropped
+// while the file was open. Answers the hidden names left.
+QList<QByteArray> removeHiddenSecondNames(int folderFd, const QList<QByteArray> &names,
+                                         std::optional<QList<QByteArray>> hidden = std::nullopt);

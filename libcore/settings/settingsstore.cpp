@@ -1,6 +1,7 @@
 #include "libcore/settings/settingsstore.h"
 #include "libcore/settings/settingsvaluecheck.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -578,7 +579,12 @@ int SettingsValueCheck::checkValues(const QMap<QString, KindCheck> &kinds)
             const QString kind = element.attribute(QStringLiteral("kind"));
             LogMessage warning;
             QString used;
-            if (!kind.isEmpty()) {
+            if (kind == QLatin1String(ColorKind)) {
+                if (!QColor::fromString(current).isValid()) {
+                    used = fallback;
+                    warning = LogMessage(SettingNotColorTextId, Warning, {key, current, fallback});
+                }
+            } else if (!kind.isEmpty()) {
                 if (kinds.contains(kind))
                     used = kinds.value(kind)(key, current, &warning);
             } else if (flagOf(fallback).has_value() && !fallback.trimmed().at(0).isDigit()) {
@@ -601,6 +607,11 @@ int SettingsValueCheck::checkValues(const QMap<QString, KindCheck> &kinds)
     for (const LogMessage &warning : std::as_const(warnings))
         Logger::logToAll(warning);
     return int(warnings.size());
+}
+
+std::optional<bool> SettingsValueCheck::flag(const QString &text)
+{
+    return flagOf(text);
 }
 
 QDomDocument SettingsStore::snapshot()

@@ -1256,6 +1256,138 @@ private Q_SLOTS:
         QVERIFY(again.messages().isEmpty());
     }
 
+    // What a share without hard removal keeps of a journal under a hidden name of its own (a
+    // name removed while the file was open) is the journal's: a second name or a copy of a
+    // journal goes, a journal under that name alone is taken as any other, and nothing is said
+    // of it, then or at a later start. A file of such a name that holds no journal stays.
+    void shareHiddenNames_data()
+    {
+        QTest::addColumn<QString>("hidden"); // what the hidden name holds
+        QTest::addColumn<int>("putBack");
+        QTest::newRow("a second name of a stopped save's journal") << "link" << 1;
+        QTest::newRow("a copy of a stopped save's journal") << "copy" << 1;
+        QTest::newRow("the only name of a stopped save's journal") << "rename" << 1;
+        QTest::newRow("the only name of a journal that ended") << "ended" << 0;
+        QTest::newRow("a file that is no journal") << "other" << 0;
+    }
+
+    void shareHiddenNames()
+    {
+        QFETCH(QString, hidden);
+        QFETCH(int, putBack);
+        QTemporaryDir files(scratchFolder());
+        const QString path = files.filePath(QStringLiteral("song.flac"));
+        QVERIFY(writeWhole(path, pattern(20000)));
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(files.filePath(QStringLiteral("second name.flac"))).constData())
+                == 0);
+        const QByteArray original = readWhole(path);
+        const QList<Edit> edits{{100, 300, 1000, 'a'}};
+        const QString name = QDir(m_folder).filePath(QString::fromLatin1(ShareHiddenPrefix) + "0000002a00000001");
+        if (hidden == u"ended") {
+            save(path, edits, 4096);
+            const QStringList journals = journalsIn(m_folder);
+            QCOMPARE(journals.size(), 1);
+            QVERIFY(copyWithTimes(QDir(m_folder).filePath(journals.first()), name));
+            RollbackJournal::ofThisThread().release();
+        } else if (hidden == u"other") {
+            QVERIFY(QDir().mkpath(m_folder));
+            QVERIFY(writeWhole(name, "the share's own"));
+        } else {
+            QCOMPARE(runKilledAt(3, [&] { save(path, edits, 4096); }), -1);
+            const QStringList journals = journalsIn(m_folder);
+            QCOMPARE(journals.size(), 1);
+            const QByteArray journal = QFile::encodeName(QDir(m_folder).filePath(journals.first()));
+            const QByteArray named = QFile::encodeName(name);
+            if (hidden == u"link")
+                QVERIFY(::link(journal.constData(), named.constData()) == 0);
+            else if (hidden == u"copy")
+                QVERIFY(copyWithTimes(QFile::decodeName(journal), name));
+            else
+                QVERIFY(::rename(journal.constData(), named.constData()) == 0);
+        }
+        const QByteArray before = readWhole(path);
+        for (int start = 0; start < 2; ++start) {
+            BufferedLogger log;
+            QCOMPARE(recoverRollbackJournals(), start == 0 ? putBack : 0);
+            QStringList said;
+            for (const LogMessage &message : log.messages())
+                said.append(message.text());
+            QCOMPARE(said.size(), start == 0 ? putBack : 0);
+            if (!said.isEmpty())
+                QVERIFY2(log.containsCode(RolledBackTextId), qPrintable(said.join(u'\n')));
+        }
+        QCOMPARE(readWhole(path), putBack > 0 ? original : before);
+        QCOMPARE(QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 hidden == u"other" ? QStringList{QFileInfo(name).fileName()} : QStringList{});
+    }
+
+    // A journal folder on a share that keeps a file removed while it is open under a hidden
+    // name until the file is closed, and fails to remove that name: a journal that ended leaves
+    // nothing once the next start has run; a save stopped while the share kept the name its
+    // journal was made under (the share takes no rename that keeps the target, so the journal
+    // got its own name by a link) is put back at the next start. Neither is said, then or later.
+    void journalOnShareWithoutHardRemoval_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("the save ends") << false;
+        QTest::newRow("the save stops, the share keeping a second name") << true;
+    }
+
+    void journalOnShareWithoutHardRemoval()
+    {
+        QFETCH(bool, stopped);
+        TestShare share;
+        share.setHideRemoved(true);
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        QTemporaryDir files(scratchFolder());
+        const QString state = share.path(QStringLiteral("state"));
+        QVERIFY(QDir().mkpath(state));
+        const QByteArray home = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const QString backing = share.backing(QStringLiteral("state/melotaxonic/journal"));
+        const auto left = [&backing] {
+            return QDir(backing).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const QString path = files.filePath(QStringLiteral("song.flac"));
+        const QByteArray original = pattern(40000);
+        QVERIFY(writeWhole(path, original));
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(path + QStringLiteral(".second")).constData())
+                == 0);
+        const QList<Edit> edits{{100, 300, 9000, 'a'}};
+        // What the share removes of its own when the file is closed fails, as on a share that
+        // dropped meanwhile.
+        share.fail(QStringLiteral("ENOTCONN"), QStringLiteral("unlink"), QString::fromLatin1(ShareHiddenPrefix));
+        if (stopped) {
+            share.fail(QString::number(EINVAL), QStringLiteral("rename"), QStringLiteral(".journal"), 1);
+            QCOMPARE(runKilledAt(2, [&] { save(path, edits, 4096); }), -1);
+            // The share tried to remove the hidden name as the stopped program's files closed.
+            QVERIFY(QTest::qWaitFor([&] { return share.failedCalls() >= 2; }, 20000));
+            QCOMPARE(left().filter(QString::fromLatin1(ShareHiddenPrefix)).size(), 1);
+            QCOMPARE(left().filter(QStringLiteral(".journal")).size(), 1);
+        } else {
+            save(path, edits, 4096);
+            RollbackJournal::ofThisThread().release();
+            QCOMPARE(readWhole(path), edited(original, edits));
+            // At most the share's hidden name of it, where the share had not let go of the file
+            // yet when its name was removed.
+            QCOMPARE(left().filter(QStringLiteral(".journal")), QStringList());
+        }
+        share.clearFaults();
+        for (int start = 0; start < 2; ++start) {
+            BufferedLogger log;
+            QCOMPARE(recoverRollbackJournals(), stopped && start == 0 ? 1 : 0);
+            QCOMPARE(log.messages().size(), stopped && start == 0 ? 1 : 0);
+            if (stopped && start == 0)
+                QVERIFY2(log.containsCode(RolledBackTextId), qPrintable(log.messages().first().text()));
+        }
+        QCOMPARE(readWhole(path), stopped ? original : edited(original, edits));
+        QCOMPARE(left(), QStringList());
+    }
+
     // The way to the journal folder follows the user's own links and the superuser's, never
     // another user's: such a link (in a state folder within a folder that user may write) would
     // lead a recovery into the user's other files.

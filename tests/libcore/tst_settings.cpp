@@ -328,6 +328,18 @@ private Q_SLOTS:
         QTest::newRow("kind of its own, fine") << "list"
                                                << "a,b"
                                                << "a,b" << none;
+        QTest::newRow("colour") << "tint"
+                                << "#123456"
+                                << "#123456" << none;
+        QTest::newRow("colour by its name") << "tint"
+                                            << "red"
+                                            << "red" << none;
+        QTest::newRow("colour, a word") << "tint"
+                                        << "blueish"
+                                        << "#fff59d" << quint32(SettingNotColorTextId);
+        QTest::newRow("colour, a digit short") << "tint"
+                                               << "#12345"
+                                               << "#fff59d" << quint32(SettingNotColorTextId);
         QTest::newRow("text") << "colour"
                               << "anything"
                               << "anything" << none;
@@ -344,7 +356,7 @@ private Q_SLOTS:
         QFETCH(quint32, code);
         setUp("<flag>true</flag><size min=\"0\" max=\"16777216\">2048</size>"
               "<group><version values=\"2,3,4\">3</version></group><list kind=\"letters\"/>"
-              "<colour>#fff</colour><count>1</count><other>false</other>",
+              "<colour>#fff</colour><tint kind=\"color\">#fff59d</tint><count>1</count><other>false</other>",
               "<other>nonsense</other>");
         QVERIFY(SettingsStore::setValue(key, stored));
         // The check of a kind of its own leaves out what it cannot use.
@@ -392,6 +404,8 @@ private Q_SLOTS:
             {"tagging/vorbis/coverArtType", {"-1", "1"}},
             {"tagging/multiArtistsInExtraField", {"maybe", "true"}},
             {"tagging/asf/writeCountSeparately", {"sure", "false"}},
+            {"colors/modified", {"pinkish", "#ffcdd2"}},
+            {"colors/searchResult", {"#fff59", "#fff59d"}},
         };
         for (auto it = values.begin(); it != values.end(); ++it)
             QVERIFY(SettingsStore::setValue(it.key(), it.value().first));

@@ -2,7 +2,7 @@
 // drawn half as large again (as a large font does): the main window maximised over a few
 // files, the start-up wizard with the notes on artwork downloads, the rename dialog and the
 // settings dialog (its tag formats page maximised), and the report of a settings import with
-// its details. main() runs this in a process of its
+// its details (values of the tagging settings, a colour and a music library). main() runs this in a process of its
 // own, on a screen of that size.
 
 #include <QApplication>
@@ -15,6 +15,7 @@
 #include "app/dialogs/legalinfodialog.h"
 #include "app/dialogs/renamedialog.h"
 #include "app/library/librarygeneralsettingspage.h"
+#include "app/library/musiclibrary.h"
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/operationqueue.h"
@@ -30,6 +31,8 @@
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsvaluecheck.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
 #include "libgui/icons/icons.h"
 #include "libgui/logviews/logmessagedialog.h"
 #include "libgui/tables/exttablewidget.h"
@@ -135,10 +138,17 @@ void renderSmallScreen(Gallery &gallery)
                           {QStringLiteral("tagging/id3v2/textEncoding"), 99, QStringLiteral("0, 1, 3, 6"), 6}));
     logger.log(LogMessage(SettingOutOfRangeTextId, Warning,
                           {QStringLiteral("tagging/id3v2/preferredPaddingSize"), -5, 0, 1048576, 0}));
+    logger.log(LogMessage(SettingNotColorTextId, Warning,
+                          {QStringLiteral("colors/modified"), QStringLiteral("pinkish"), QStringLiteral("#ffcdd2")}));
+    const QString library =
+        fillPlaceholders(textForId(LibraryEntryTextId), {QStringLiteral("Vinyl rips of the seventies"), QStringLiteral("2")});
+    logger.log(LogMessage(LibraryValueNotUsedTextId, Warning,
+                          {library, QStringLiteral("duplicate/resolution/strategy"), QStringLiteral("9"), QStringLiteral("0")}));
+    logger.log(LogMessage(LibraryIdTakenTextId, Warning, {library, 1, 4}));
     logger.log(LogMessage(SettingsImportedTextId, Info, {imported}));
     logger.log(LogMessage(ImportKeptCopyTextId, Info,
                           {QStringLiteral("/home/user/.config/Melotaxonic/settings.xml.bak")}));
-    logger.log(LogMessage(ImportValuesNotUsedTextId, Warning, {3}));
+    logger.log(LogMessage(ImportValuesNotUsedTextId, Warning, {6}));
     auto *report = new LogMessageDialog(&logger, window);
     gallery.snap(QStringLiteral("smallscreen-settings-import-report"), report);
     QMetaObject::invokeMethod(report, "onToggleShowTableLinkClicked");

@@ -25,6 +25,15 @@
 #include "libtagging/model/audiofile.h"
 #include "tools/tagtool/tagtooltextids.h"
 
+namespace {
+// What a load or save says of the files a stopped save left in a folder: said on its own
+// (SaveLeftoverWarnings), never a problem of the run.
+bool isSaveLeftoverMessage(quint32 code)
+{
+    return code == SaveLeftoversRemovedTextId || code == SaveLeftoversKeptTextId || code == SaveLeftoversNotRemovedTextId;
+}
+} // namespace
+
 ToolLoad ToolLoad::run(HeadlessMainWindow &window, const std::function<void()> &load, const QString &named)
 {
     window.answer = QMessageBox::Yes;
@@ -33,7 +42,8 @@ ToolLoad ToolLoad::run(HeadlessMainWindow &window, const std::function<void()> &
     ToolLoad result;
     for (qsizetype i = shownBefore; i < window.shownMessages.size(); ++i) {
         for (const LogMessage &message : window.shownMessages.at(i)) {
-            if (message.level == LogLevel::Error || message.level == LogLevel::Warning)
+            if ((message.level == LogLevel::Error || message.level == LogLevel::Warning)
+                && !isSaveLeftoverMessage(message.code))
                 result.problems.append(message);
         }
     }
@@ -114,7 +124,6 @@ SaveLeftoverWarnings::~SaveLeftoverWarnings()
 
 void SaveLeftoverWarnings::log(const LogMessage &message)
 {
-    if (message.code == SaveLeftoversRemovedTextId || message.code == SaveLeftoversKeptTextId
-        || message.code == SaveLeftoversNotRemovedTextId)
+    if (isSaveLeftoverMessage(message.code))
         printWarning(message.code, message.text());
 }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -286,6 +287,24 @@ class TestJourneyLateWork : public QObject
         ToolsActions::renameAction()->trigger();
         *waiting = false;
         return *ran;
+    }
+
+    // The pattern of a run in the rename or the move dialog: the rename's file-name pattern, or
+    // the move's root folder with a folder by album below it.
+    static void setRunPattern(NamingDialog *dialog, const QString &renamed, const QString &movedTo)
+    {
+        NamingPattern pattern;
+        pattern.isSimple = false;
+        if (auto *rename = qobject_cast<RenameDialog *>(dialog)) {
+            pattern.levels = {{renamed}};
+            rename->patternEditor()->setPattern(pattern);
+        } else if (auto *copyMove = qobject_cast<CopyMoveDialog *>(dialog)) {
+            copyMove->patternEditor()->setRootPath(movedTo);
+            pattern = copyMove->patternEditor()->pattern();
+            pattern.isSimple = false;
+            pattern.levels = {{QStringLiteral("%album%")}};
+            copyMove->patternEditor()->setPattern(pattern);
+        }
     }
 
     // The boxes that open beside the window without blocking it (what late work did), each read
@@ -765,18 +784,7 @@ private Q_SLOTS:
                 auto *dialog = qobject_cast<NamingDialog *>(modal);
                 if (!dialog || !dialog->isVisible())
                     return false;
-                NamingPattern pattern;
-                pattern.isSimple = false;
-                if (auto *rename = qobject_cast<RenameDialog *>(dialog)) {
-                    pattern.levels = {{QStringLiteral("Renamed %trackNumber%")}};
-                    rename->patternEditor()->setPattern(pattern);
-                } else if (auto *copyMove = qobject_cast<CopyMoveDialog *>(dialog)) {
-                    copyMove->patternEditor()->setRootPath(share.path(QStringLiteral("Moved")));
-                    pattern = copyMove->patternEditor()->pattern();
-                    pattern.isSimple = false;
-                    pattern.levels = {{QStringLiteral("%album%")}};
-                    copyMove->patternEditor()->setPattern(pattern);
-                }
+                setRunPattern(dialog, QStringLiteral("Renamed %trackNumber%"), share.path(QStringLiteral("Moved")));
                 QPushButton *ok = journeyOkButton(dialog);
                 if (!ok || !QTest::qWaitFor([&] { return ok->isEnabled(); }, 60000))
                     return true;
@@ -1158,6 +1166,129 @@ private Q_SLOTS:
             QCOMPARE(titleOnDisk(there->filePath()), QStringLiteral("Mine"));
         }
         unload({there});
+    }
+
+    // OK of the rename and the move dialogs after their question to save the edited files
+    // first, all by keys: refused with Escape, the dialog stays, OK enabled again; answered
+    // with Return, the save cancelled with Escape while a file's write stalls, OK waits and
+    // the dialog says why while that save goes on behind the window, and OK is enabled once it
+    // has ended; Return then renames or moves every file, each holding the edit.
+    void okAfterSaveFirst_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("rename") << false;
+        QTest::newRow("move to folder") << true;
+    }
+
+    void okAfterSaveFirst()
+    {
+        QFETCH(bool, move);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 4;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        const QList<AudioFile *> files = filesIn(album);
+        QStringList before;
+        for (const AudioFile *file : files)
+            before.append(file->filePath());
+        editTitles(files, QStringLiteral("Edited"));
+        selectRows(files);
+        const auto restoreDelay = showProgressAtOnce();
+        // The next question to save first, answered by its key.
+        int questions = 0;
+        const auto answerQuestion = [&questions](Qt::Key key) {
+            onNextModal(
+                [&questions, key](QWidget *modal) {
+                    auto *box = qobject_cast<QMessageBox *>(modal);
+                    if (!box || !box->isVisible() || !box->button(QMessageBox::Save))
+                        return false;
+                    ++questions;
+                    QTest::keyClick(box, key);
+                    return true;
+                },
+                60000);
+        };
+        bool okAfterRefusal = false;
+        bool okWhileSaving = true;
+        QString saidWhileSaving;
+        bool okAfterSave = false;
+        QStringList reports;
+        bool ran = false;
+        onNextModal(
+            [&](QWidget *modal) {
+                auto *dialog = qobject_cast<NamingDialog *>(modal);
+                if (!dialog || !dialog->isVisible())
+                    return false;
+                setRunPattern(dialog, QStringLiteral("Renamed %_counter%"), share.path(QStringLiteral("Moved")));
+                QPushButton *ok = journeyOkButton(dialog);
+                if (!ok || !QTest::qWaitFor([&] { return ok->isEnabled(); }, 60000))
+                    return true;
+                ok->setFocus();
+                answerQuestion(Qt::Key_Escape);
+                QTest::keyClick(ok, Qt::Key_Return);
+                okAfterRefusal = dialog->isVisible() && ok->isEnabled();
+
+                // The file's own name, or its new file's.
+                share.stall(QStringLiteral("write"), QStringLiteral("02.mp3"), 120);
+                answerQuestion(Qt::Key_Return);
+                cancelWhenStalled(share);
+                acceptNextLogDialog(&reports);
+                QTest::keyClick(ok, Qt::Key_Return);
+                okWhileSaving = !dialog->isVisible() || ok->isEnabled();
+                for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+                    if (label->isVisible())
+                        saidWhileSaving += label->text();
+                }
+                saveDialogPicture(dialog, move ? QStringLiteral("latework-move-waits-for-save")
+                                               : QStringLiteral("latework-rename-waits-for-save"));
+                share.release();
+                okAfterSave = QTest::qWaitFor([&] { return ok->isEnabled(); }, 120000);
+
+                // What the save left unsaved is offered again and saved; then the run's report.
+                const auto done = std::make_shared<bool>(false);
+                onNextModal(
+                    [done, &reports](QWidget *shown) {
+                        if (*done)
+                            return true;
+                        if (!shown->isVisible())
+                            return false;
+                        if (auto *box = qobject_cast<QMessageBox *>(shown); box && box->button(QMessageBox::Save)) {
+                            QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+                        } else if (auto *log = qobject_cast<LogMessageDialog *>(shown)) {
+                            reports.append(log->textLabel->text());
+                            QMetaObject::invokeMethod(log, "accept", Qt::QueuedConnection);
+                        }
+                        return false;
+                    },
+                    120000);
+                QTest::keyClick(ok, Qt::Key_Return);
+                *done = true;
+                ran = !dialog->isVisible();
+                if (dialog->isVisible())
+                    dialog->reject();
+                return true;
+            },
+            60000);
+        (move ? ToolsActions::moveToFolderAction() : ToolsActions::renameAction())->trigger();
+        QVERIFY(ran);
+        QVERIFY(okAfterRefusal);
+        QVERIFY2(!okWhileSaving, qPrintable(reports.join(u'\n')));
+        QVERIFY2(saidWhileSaving.contains(QStringLiteral("may still be changed by a save, a move or a copy that was cancelled")),
+                 qPrintable(saidWhileSaving));
+        QVERIFY(okAfterSave);
+        QVERIFY(questions >= 2);
+        QVERIFY2(reports.first().contains(QStringLiteral("Saving was canceled")), qPrintable(reports.join(u'\n')));
+        QVERIFY(leftWorkEnded());
+        const QList<AudioFile *> now = filesIn(share.path());
+        QCOMPARE(now.size(), Count);
+        for (AudioFile *file : now) {
+            QVERIFY2(!before.contains(file->filePath()) && QFile::exists(file->filePath()), qPrintable(file->filePath()));
+            QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Edited"));
+            QVERIFY(!marked(file));
+        }
+        unload(now);
     }
 
     // A rename preview left running behind the dialog (a look at a target stalls), then a

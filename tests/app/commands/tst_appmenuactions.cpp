@@ -93,6 +93,21 @@ private:
     QString settingsPath() const { return SettingsStore::filePath(0); }
     QString exported() const { return files.filePath(QStringLiteral("exported.xml")); }
 
+    // The rows of the libraries window, opened through its command and closed again.
+    static QStringList librariesListed()
+    {
+        QStringList names;
+        QTimer::singleShot(0, [&names] {
+            QTRY_VERIFY(qobject_cast<LibraryConfigDialog *>(QApplication::activeModalWidget()));
+            auto *dialog = static_cast<LibraryConfigDialog *>(QApplication::activeModalWidget());
+            for (int row = 0; row < dialog->listEditor->listWidget->count(); ++row)
+                names.append(dialog->listEditor->listWidget->item(row)->text());
+            dialog->reject();
+        });
+        AppMenuActions::editLibrariesAction()->trigger();
+        return names;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -375,19 +390,7 @@ private Q_SLOTS:
         library->name = QStringLiteral("Before the import");
         library->rootPath = files.filePath(QStringLiteral("before"));
         library->store();
-        const auto listed = [] {
-            QStringList names;
-            QTimer::singleShot(0, [&names] {
-                QTRY_VERIFY(qobject_cast<LibraryConfigDialog *>(QApplication::activeModalWidget()));
-                auto *dialog = static_cast<LibraryConfigDialog *>(QApplication::activeModalWidget());
-                for (int row = 0; row < dialog->listEditor->listWidget->count(); ++row)
-                    names.append(dialog->listEditor->listWidget->item(row)->text());
-                dialog->reject();
-            });
-            AppMenuActions::editLibrariesAction()->trigger();
-            return names;
-        };
-        QStringList names = listed();
+        QStringList names = librariesListed();
         QCOMPARE(names.size(), 1);
         QVERIFY(names.first().contains(QLatin1String("Before the import")));
 
@@ -396,8 +399,97 @@ private Q_SLOTS:
         answerModals([] { AppMenuActions::importSettingsAction()->trigger(); },
                      {path, int(QMessageBox::Yes), QVariant()});
         QCOMPARE(SettingsStore::value(QStringLiteral("internetAccess")), QStringLiteral("true"));
-        QCOMPARE(listed(), QStringList());
+        QCOMPARE(librariesListed(), QStringList());
         QVERIFY(MusicLibrary::libraries().isEmpty());
+    }
+
+    // Imported colours and music libraries the program cannot use, through the command: the
+    // report counts every value not used and names each (a library by its name and place in the
+    // list) with what is used instead; the libraries window then lists every library of a type
+    // the program knows, each under its own number; the settings file gets what is used.
+    void importNamesColoursAndLibraries_data()
+    {
+        QTest::addColumn<QByteArray>("imported");
+        QTest::addColumn<QStringList>("named");  // one warning each, in order
+        QTest::addColumn<QStringList>("listed"); // the rows of the libraries window
+        QTest::newRow("two colours that are none")
+            << QByteArray("<colors><modified>pinkish</modified><deleted>#12</deleted>"
+                          "<searchResult>#abcdef</searchResult></colors>")
+            << QStringList{"setting colors/modified holds \"pinkish\", which is no colour; #ffcdd2 is used",
+                           "setting colors/deleted holds \"#12\", which is no colour; #ef9a9a is used"}
+            << QStringList();
+        QTest::newRow("a library without a type or a number")
+            << QByteArray("<libraries><library><name>Jazz</name><rootPath>/music/jazz</rootPath></library>"
+                          "</libraries>")
+            << QStringList{"library \"Jazz\" (entry 1 of the music library list): its setting type holds \"\", "
+                           "which cannot be used; fs is used",
+                           "library \"Jazz\" (entry 1 of the music library list): its setting id holds \"\", "
+                           "which cannot be used; 1 is used"}
+            << QStringList{"Jazz"};
+        QTest::newRow("a library with flags and choices that are none")
+            << QByteArray("<libraries><nextId>x</nextId><library><id>3</id><type>fs</type><name>Rock</name>"
+                          "<rootPath>/music/rock</rootPath><retagFiles>maybe</retagFiles><duplicate><detection>"
+                          "<strategy>all</strategy></detection><resolution><strategy>9</strategy></resolution>"
+                          "</duplicate></library></libraries>")
+            << QStringList{"its setting retagFiles holds \"maybe\", which cannot be used; false is used",
+                           "its setting duplicate/detection/strategy holds \"all\", which cannot be used; 0 is used",
+                           "its setting duplicate/resolution/strategy holds \"9\", which cannot be used; 0 is used",
+                           "setting libraries/nextId holds \"x\", which is no number above those of the music "
+                           "libraries; 4 is used"}
+            << QStringList{"Rock"};
+        QTest::newRow("one number twice, a folder that is no full path, a type not known")
+            << QByteArray("<libraries><nextId>3</nextId>"
+                          "<library><id>2</id><type>fs</type><name>A</name><rootPath>/a</rootPath></library>"
+                          "<library><id>2</id><type>fs</type><rootPath>music/b</rootPath></library>"
+                          "<library><id>5</id><type>cloud</type><name>C</name></library></libraries>")
+            << QStringList{"library without a name (entry 2 of the music library list) has \"music/b\" as its "
+                           "folder, which is not a full path",
+                           "library \"C\" (entry 3 of the music library list) is of the type \"cloud\", which "
+                           "this program does not know: it is not listed",
+                           "library without a name (entry 2 of the music library list) has the number 2, which an "
+                           "earlier library of the list has too; it gets the number 6",
+                           "setting libraries/nextId holds \"3\", which is no number above those of the music "
+                           "libraries; 7 is used"}
+            << QStringList{"A", ""};
+    }
+
+    void importNamesColoursAndLibraries()
+    {
+        QFETCH(QByteArray, imported);
+        QFETCH(QStringList, named);
+        QFETCH(QStringList, listed);
+        AppMenuActions menu;
+        const QString path = files.filePath(QStringLiteral("import.xml"));
+        write(path, "<settings><internetAccess>true</internetAccess>" + imported + "</settings>");
+        BufferedLogger logger;
+        const QStringList seen = answerModals([] { AppMenuActions::importSettingsAction()->trigger(); },
+                                              {path, int(QMessageBox::Yes), QVariant()});
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen.at(2), QStringLiteral("LogMessageDialog"));
+        QCOMPARE(logger.lastMessage().code, quint32(ImportValuesNotUsedTextId));
+        QVERIFY2(logger.lastMessage().text().startsWith(
+                     QStringLiteral("%1 values of the imported file could not be used").arg(named.size())),
+                 qPrintable(logger.lastMessage().text()));
+        QStringList warnings;
+        for (const LogMessage &message : logger.messages()) {
+            if (message.level == Warning && message.code != ImportValuesNotUsedTextId)
+                warnings.append(message.text());
+        }
+        QCOMPARE(warnings.size(), named.size());
+        for (qsizetype i = 0; i < named.size(); ++i)
+            QVERIFY2(warnings.at(i).contains(named.at(i)), qPrintable(warnings.at(i)));
+        QCOMPARE(librariesListed(), listed);
+        QSet<int> numbers;
+        for (MusicLibrary *library : MusicLibrary::libraries())
+            numbers.insert(library->id);
+        QCOMPARE(numbers.size(), listed.size());
+        // What is used is what the file holds now: a start names nothing of it again.
+        SettingsStore::reset();
+        SettingsStore::loadFile(settingsPath());
+        BufferedLogger again;
+        QCOMPARE(SettingsTransfer::checkValues(), 0);
+        QVERIFY(again.messages().isEmpty());
+        QCOMPARE(SettingsStore::value(QStringLiteral("internetAccess")), QStringLiteral("true"));
     }
 
     // An export that cannot be written reports the failure and changes nothing.

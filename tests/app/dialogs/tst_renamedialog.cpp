@@ -25,6 +25,9 @@
 #include "app/operations/operationqueue.h"
 #include "libcore/io/foldercaserules.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
+#include "libgui/dialogs/commondialog.h"
 #include "libgui/edits/contentassistlineedit.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -658,7 +661,8 @@ private Q_SLOTS:
         QCOMPARE(files.table(), original);
     }
 
-    // OK offers to save unsaved changes first; cancelling leaves everything as it was.
+    // OK offers to save unsaved changes first; cancelling leaves everything as it was, OK
+    // enabled again.
     void saveFirst()
     {
         LoadedFiles files;
@@ -669,11 +673,18 @@ private Q_SLOTS:
         RenameDialog dialog;
         dialog.patternEditor()->setPattern(script(QStringLiteral("%title%")));
         dialog.show();
-        dialog.accept();
+        const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+        const auto ok = std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *button) {
+            return button->text() == upperCaseFirst(textForId(CommonDialogOkTextId));
+        });
+        QVERIFY(ok != buttons.cend());
+        QTRY_VERIFY((*ok)->isEnabled());
+        QTest::mouseClick(*ok, Qt::LeftButton);
         QCOMPARE(files.window.questions.size(), 1);
         QVERIFY(files.window.questions.first().contains(QLatin1Char('1')));
         QVERIFY(dialog.isVisible());
         QCOMPARE(files.disk(), QStringList{"a.mp3"});
+        QVERIFY((*ok)->isEnabled());
         dialog.hide();
     }
 };

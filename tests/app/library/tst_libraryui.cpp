@@ -64,6 +64,7 @@
 #include "app/library/libraryrelocationrecord.h"
 #include "app/library/libraryrelocationrecovery.h"
 #include "app/library/libraryrelocationthread.h"
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/filetransfer.h"
 #include "libcore/io/filetree.h"
 #include "app/library/libraryrenamingsettingspage.h"
@@ -2108,19 +2109,24 @@ private Q_SLOTS:
     // or had ended with its root in the settings, only goes with the folders it had made or
     // emptied; one that had moved every file but not stored the new root, or whose old root
     // lies whole under its temporary name, is finished; one of folders that no library has as
-    // its root any more is named, and the files stay.
+    // its root any more is named, and the files stay. A second name a share without hard removal
+    // kept of the record goes with it.
     void relocationRecordsAtStart_data()
     {
         QTest::addColumn<QString>("state");
-        QTest::newRow("not begun") << QStringLiteral("not begun");
-        QTest::newRow("ended") << QStringLiteral("ended");
-        QTest::newRow("every file moved") << QStringLiteral("all moved");
-        QTest::newRow("set aside whole") << QStringLiteral("set aside");
-        QTest::newRow("no library") << QStringLiteral("no library");
+        QTest::addColumn<bool>("secondName");
+        QTest::newRow("not begun") << QStringLiteral("not begun") << false;
+        QTest::newRow("ended") << QStringLiteral("ended") << false;
+        QTest::newRow("every file moved") << QStringLiteral("all moved") << false;
+        QTest::newRow("every file moved, the record under a share's hidden name too")
+            << QStringLiteral("all moved") << true;
+        QTest::newRow("set aside whole") << QStringLiteral("set aside") << false;
+        QTest::newRow("no library") << QStringLiteral("no library") << false;
     }
     void relocationRecordsAtStart()
     {
         QFETCH(QString, state);
+        QFETCH(bool, secondName);
         MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
         const QString newRoot = state == QLatin1String("set aside")
             ? m_root + QStringLiteral("/Sorted")
@@ -2158,10 +2164,17 @@ private Q_SLOTS:
         }
         record.write();
         QCOMPARE(relocationRecords().size(), 1);
+        const QDir folder(LibraryRelocationRecord::folder());
+        const QString hidden = folder.filePath(QString::fromLatin1(ShareHiddenPrefix) + QStringLiteral("0000000700000001"));
+        if (secondName)
+            QVERIFY(::link(QFile::encodeName(folder.filePath(relocationRecords().first())).constData(),
+                           QFile::encodeName(hidden).constData())
+                    == 0);
         // The program that wrote it has gone.
         record = LibraryRelocationRecord();
 
         resumeStoppedRelocations();
+        QVERIFY(!QFileInfo::exists(hidden));
         QVERIFY(m_window->questions.isEmpty());
         QVERIFY(relocationRecords().isEmpty());
         QList<quint32> codes;

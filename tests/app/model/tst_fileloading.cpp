@@ -2001,7 +2001,8 @@ void TestFileLoading::saveAudioFiles_folderArtworkStaysBeside()
 // What a killed save left beside the files goes when their folder is loaded, and the load
 // says so once, with its name; what a running save holds stays, and so does every file that
 // only looks like a leftover: one of a save of ours held by another program's lock, and files
-// of such names that no save of ours made (a note, a whole song, an old file).
+// of such names that no save of ours made (a note, a whole song, an old file). Those that stay
+// are named in the report the load shows.
 void TestFileLoading::addAudioFiles_removesSaveLeftovers()
 {
     QTemporaryDir dir;
@@ -2085,6 +2086,13 @@ void TestFileLoading::addAudioFiles_removesSaveLeftovers()
                  QStringList({".c.mp3.melotaxonic-save-zzz999", ".notes.txt.melotaxonic-save-abc123",
                               ".old.mp3.melotaxonic-save-000000"}));
         QCOMPARE(keptNamed.first().arguments.value(1).toString(), QDir::toNativeSeparators(album));
+        // Where the user looks: the load's report, which leads with them.
+        const QList<LogMessage> shown = shownWith(window, SaveLeftoversKeptTextId);
+        QVERIFY(!shown.isEmpty());
+        const auto lastWarning = std::find_if(shown.crbegin(), shown.crend(), [](const LogMessage &message) {
+            return message.level == LogLevel::Warning;
+        });
+        QCOMPARE(lastWarning->code, quint32(SaveLeftoversKeptTextId));
     }
     QCOMPARE(loadedFiles(window).size(), 2);
     // The look-alikes, all four.
