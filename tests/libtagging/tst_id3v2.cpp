@@ -943,6 +943,9 @@ private Q_SLOTS:
         const QHash<QString, QStringList> written = Id3v2TagIo::storedTexts(&out, 0);
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             QCOMPARE(written.value(it.key()), it.value());
+        // The artists' text kept as read reads back as the names.
+        QCOMPARE(readTag(out.data(), taggingSettings(version))->itemTexts(TagItemType::Artist),
+                 tag->itemTexts(TagItemType::Artist));
 
         if (tag->contains(TagItemType::TrackNumber)) {
             tag->setItemValue(TagItemType::TrackNumber, 3);
