@@ -134,6 +134,19 @@ private:
         return command << path; // wav and aiff hold PCM
     }
 
+    // Why a row cannot run: the first of the programs that is not installed, or ffmpeg, which
+    // made the tone, or python3-mutagen; empty when every one is there.
+    QString missingTool(const QStringList &programs) const
+    {
+        for (const QString &program : programs) {
+            if (m_source.isEmpty() || !hasTool(program) || !hasMutagen())
+                return QStringLiteral(
+                           "%1, ffmpeg or python3-mutagen is not installed (scripts/setup installs them)")
+                    .arg(program);
+        }
+        return {};
+    }
+
     // The maker's command with the file's path in place of "@"; a maker that starts with
     // "mutagen" runs the tagging script that follows it.
     static QStringList command(const QStringList &maker, const QString &path)
@@ -540,12 +553,8 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(name);
         const QStringList encode = encoder(name, path);
         const QStringList tagging = command(maker, path);
-        for (const QString &program : {encode.first(), tagging.first()}) {
-            if (m_source.isEmpty() || !hasTool(program) || !hasMutagen())
-                MELO_SKIP_TOOL(QStringLiteral("%1, ffmpeg or python3-mutagen is not installed (scripts/setup "
-                                              "installs them)")
-                                   .arg(program));
-        }
+        if (const QString missing = missingTool({encode.first(), tagging.first()}); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
         QByteArray errors;
         QVERIFY2(run(encode.first(), encode.mid(1), nullptr, &errors), errors.constData());
         QVERIFY2(run(tagging.first(), tagging.mid(1), nullptr, &errors), errors.constData());
@@ -586,10 +595,8 @@ private Q_SLOTS:
         QFETCH(QStringList, entries);
         const QString path = m_dir.filePath(name);
         const QStringList encode = encoder(name, path);
-        if (m_source.isEmpty() || !hasTool(encode.first()) || !hasMutagen())
-            MELO_SKIP_TOOL(QStringLiteral("%1, ffmpeg or python3-mutagen is not installed (scripts/setup "
-                                          "installs them)")
-                               .arg(encode.first()));
+        if (const QString missing = missingTool({encode.first()}); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
         QByteArray errors;
         QVERIFY2(run(encode.first(), encode.mid(1), nullptr, &errors), errors.constData());
         TaggingSettings settings;
@@ -656,12 +663,9 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(name);
         const QStringList encode = encoder(name, path);
         const QString converterTool = converter == u"mutagen" ? python : converter;
-        for (const QString &program : {encode.first(), converterTool, QStringLiteral("ffprobe")}) {
-            if (m_source.isEmpty() || !hasTool(program) || !hasMutagen())
-                MELO_SKIP_TOOL(QStringLiteral("%1, ffmpeg or python3-mutagen is not installed (scripts/setup "
-                                              "installs them)")
-                                   .arg(program));
-        }
+        if (const QString missing = missingTool({encode.first(), converterTool, QStringLiteral("ffprobe")});
+            !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
         QByteArray errors;
         QVERIFY2(run(encode.first(), encode.mid(1), nullptr, &errors), errors.constData());
         TaggingSettings settings;
