@@ -466,6 +466,23 @@ QStringList Id3v2FrameReader::splitArtists(const QString &value, const QStringLi
     return result;
 }
 
+QStringList Id3v2FrameReader::artistsOfText(const QString &value, const QStringList &names,
+                                            bool slashesSeparate)
+{
+    const QStringList parts = splitArtists(value, names);
+    if (parts.size() < 2)
+        return {value};
+    if (slashesSeparate)
+        return parts;
+    const QString artist = names.value(0).trimmed();
+    const bool shown = !artist.isEmpty()
+        && (artist == parts.first()
+            || std::all_of(parts.cbegin(), parts.cend(), [&artist](const QString &part) {
+                   return !part.isEmpty() && artist.contains(part);
+               }));
+    return shown ? parts : QStringList{value};
+}
+
 bool Id3v2FrameReader::userTextSplitsAtSlashes(const QString &key)
 {
     // Codes, identifiers and numbers, which hold no slash of their own. Not "mood": a mood is
@@ -725,12 +742,8 @@ void Id3v2FrameReader::finishFrames(Id3v2ReadState &state)
     const bool slashesSeparate = (written == 2 || written == 3) && state.version <= 3;
     const QStringList names = state.tag->itemTexts(TagItemType::Artist);
     for (const QStringList &values : std::as_const(state.artistsEntries)) {
-        QStringList artists = values;
-        if (slashesSeparate && values.size() == 1) {
-            // A value that stays whole stays as it was read, blanks at its ends included.
-            if (const QStringList parts = splitArtists(values.first(), names); parts.size() > 1)
-                artists = parts;
-        }
+        const QStringList artists =
+            values.size() == 1 ? artistsOfText(values.first(), names, slashesSeparate) : values;
         for (const QString &artist : std::as_const(artists)) {
             if (!artist.trimmed().isEmpty())
                 state.tag->addItem(new ArtistTagItem(artist));

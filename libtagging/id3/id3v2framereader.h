@@ -56,6 +56,12 @@ public:
     // a name the artist frame holds (names): "AC/DC" beside "AC/DC", or in "AC/DC & Queen". The
     // parts are trimmed.
     static QStringList splitArtists(const QString &value, const QStringList &names);
+    // The names one value of an artists user text holds beside the names of the artist frame.
+    // Where slashes separate a tag's values (one before 2.4, read for one) each separator
+    // splitArtists finds separates; elsewhere only where the artist frame shows that it does: it
+    // holds the first name, or a joint credit naming them all, as a tag before 2.4 that another
+    // tagger turned into 2.4 keeps them. A value that stays whole comes back as it was.
+    static QStringList artistsOfText(const QString &value, const QStringList &names, bool slashesSeparate);
     // Whether one value of a user text of that key (alphanumericKey of its description) in a
     // tag before 2.4 holds several values separated by "/" or "; ", as older writers join them.
     static bool userTextSplitsAtSlashes(const QString &key);

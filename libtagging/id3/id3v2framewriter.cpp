@@ -1009,6 +1009,21 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     }
 }
 
+QStringList Id3v2FrameWriter::artistsTextAsRead(const QStringList &names, const QStringList &texts) const
+{
+    if (names.size() < 2)
+        return texts;
+    // As this version's reading takes the text beside the artist frame written.
+    const bool slashesSeparate = m_s->version != 4;
+    for (const QHash<QString, QStringList> &version : m_storedTexts) {
+        const auto it = version.constFind(ArtistsText);
+        if (it != version.constEnd() && it->size() == 1
+            && Id3v2FrameReader::artistsOfText(it->first(), m_artistTexts, slashesSeparate) == names)
+            return *it;
+    }
+    return texts;
+}
+
 QString Id3v2FrameWriter::storedDescription(const QString &description) const
 {
     // The replaced tag's spelling, else that of the newest tag the file held before that held
@@ -1205,13 +1220,20 @@ void Id3v2FrameWriter::writeDeferred()
         // slash of their own, artists' names beside the artist frame's); others, free texts and
         // names such as "AC/DC", are separated by terminators, as text frames' values are.
         const QString joint = values.join(u'/');
+        const bool artists = !m_artistsDescription.isEmpty() && description == m_artistsDescription;
         const bool joined = values.size() > 1
-            && (description == m_artistsDescription
-                    ? Id3v2FrameReader::splitArtists(joint, m_artistTexts) == values
-                    : Id3v2FrameReader::userTextSplitsAtSlashes(alphanumericKey(description))
+            && (artists ? Id3v2FrameReader::artistsOfText(joint, m_artistTexts, true) == values
+                        : Id3v2FrameReader::userTextSplitsAtSlashes(alphanumericKey(description))
                         && Id3v2FrameReader::slashParts(joint) == values);
-        if (m_s->version != 4 && joined)
+        if (artists) {
+            const QStringList names = values;
+            if (m_s->version != 4 && joined)
+                values = QStringList{joint};
+            m_ownTexts.insert(ArtistsText, values);
+            values = artistsTextAsRead(names, values);
+        } else if (m_s->version != 4 && joined) {
             values = QStringList{joint};
+        }
         guarded([&] {
             renderTextFrame(m_frames, m_out, QStringLiteral("TXXX"), QStringList{description} + values, m_s,
                             &m_forms);

@@ -39,6 +39,8 @@ public:
         QByteArray bytes;
     };
     const QList<LeftOut> &leftOut() const { return m_leftOut; }
+    // The stored texts of the artists user text, whatever its description's spelling.
+    static inline const QString ArtistsText = QStringLiteral("TXXX:artists");
     // Whether a stored text of the frame (a version 2.3 id, or "TXXX:" and a key as
     // Id3v2TagIo::storedTexts gives them) can be written in place of another text of the same
     // value: "03/12" for "3/12". Texts of other frames are kept only where they are written anyway.
@@ -75,6 +77,11 @@ private:
     QString storedDescription(const QString &description) const;
     // The stored spelling of the description, else the description as given.
     QString writtenDescription(const QString &description) const;
+    // The artists user text as the tag the save replaces held it in one text where that reads
+    // back as these names beside the artist frame written, else as the newest tag the file held
+    // before held it so; else the texts made of them. A save that leaves the artists keeps the
+    // "A/B" of a tag another tagger turned into 2.4, and an undo after a save gets it back.
+    QStringList artistsTextAsRead(const QStringList &names, const QStringList &texts) const;
 
     IoStream *m_out;
     const AudioTag *m_tag;

@@ -1235,7 +1235,8 @@ QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 off
                 break;
             const QString id = normalizedFrameId(frame.id, frame.idSize);
             // Texts are short: a long frame is no text worth reading for this. Of the user texts
-            // only those whose values have several text forms, under "TXXX:" and their key.
+            // only those whose values have several text forms (replay gain, artists), under "TXXX:"
+            // and their key.
             if (id.startsWith(QLatin1Char('T')) && frame.dataSize <= 4096 && !texts.contains(id)
                 && !frame.flags.compression && !frame.flags.encryption) {
                 if (!inWindow(position, frame.dataSize))
@@ -1253,7 +1254,9 @@ QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 off
                     if (id != QLatin1String("TXXX"))
                         texts.insert(id, values);
                     else if (const QString key = QStringLiteral("TXXX:") + alphanumericKey(values.first());
-                             values.size() > 1 && key.startsWith(QLatin1String("TXXX:replaygain"))
+                             values.size() > 1
+                             && (key.startsWith(QLatin1String("TXXX:replaygain"))
+                                 || key == Id3v2FrameWriter::ArtistsText)
                              && !texts.contains(key))
                         texts.insert(key, values.mid(1));
                 }

@@ -112,11 +112,11 @@ public:
                                const QList<QHash<QString, QStringList>> &storedTexts = {},
                                QHash<QString, QStringList> *ownTexts = nullptr);
     // The texts of the text frames of the tag at offset, by frame id in its version 2.3
-    // spelling, the first frame of an id, and of its replay gain user texts, by "TXXX:" and
-    // the alphanumericKey of the description; only those frames' bytes are read, but of a tag
-    // unsynchronised as a whole or with an extended header, which is read whole. Empty for a
-    // tag of no version known and a compressed 2.2 one, and of a damaged one from the damage
-    // on. Leaves the stream's position where it was.
+    // spelling, the first frame of an id, and of its replay gain and artists user texts, by
+    // "TXXX:" and the alphanumericKey of the description; only those frames' bytes are read,
+    // but of a tag unsynchronised as a whole or with an extended header, which is read whole.
+    // Empty for a tag of no version known and a compressed 2.2 one, and of a damaged one from
+    // the damage on. Leaves the stream's position where it was.
     static QHash<QString, QStringList> storedTexts(IoStream *stream, qint64 offset);
     // The versions tagBytes keeps the texts of: those of the tag a write of the file replaces
     // (storedTexts), then the texts of the ID3v2 tags the file held before, newest first.

@@ -115,7 +115,8 @@ bool runIn(const QProcessEnvironment &environment, const QString &program, const
 const QStringList kid3Fields{QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album"),
                              QStringLiteral("track")};
 
-// kid3-cli with an empty home of its own for the whole test run.
+} // namespace
+
 bool runKid3(const QStringList &commands, const QStringList &paths, QByteArray *out, QByteArray *errors)
 {
     static QTemporaryDir home;
@@ -127,8 +128,6 @@ bool runKid3(const QStringList &commands, const QStringList &paths, QByteArray *
         arguments << QStringLiteral("-c") << command;
     return runIn(environment, QStringLiteral("kid3-cli"), arguments + paths, out, errors);
 }
-
-} // namespace
 
 bool run(const QString &program, const QStringList &arguments, QByteArray *out, QByteArray *errors)
 {

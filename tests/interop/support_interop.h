@@ -50,6 +50,10 @@ QByteArray pngImage(int seed);
 // The tag is kid3's tag number: "1" ID3v1, "2" the main tag, "3" the APE tag of MPEG audio or
 // RIFF INFO.
 bool hasKid3();
+// Runs kid3-cli's commands ("-c") on the files, with an empty home of its own for the whole
+// test run.
+bool runKid3(const QStringList &commands, const QStringList &paths, QByteArray *out = nullptr,
+             QByteArray *errors = nullptr);
 // The title, artist, album and track (as kid3 shows it, "n" or "n/m") of the tag, under those
 // names; an entry "<failed>" holds the error when it fails.
 QMap<QString, QString> kid3Tags(const QString &path, const QString &tag);

@@ -134,6 +134,19 @@ private:
         return command << path; // wav and aiff hold PCM
     }
 
+    // Why a row cannot run: the first of the programs that is not installed, or ffmpeg, which
+    // made the tone, or python3-mutagen; empty when every one is there.
+    QString missingTool(const QStringList &programs) const
+    {
+        for (const QString &program : programs) {
+            if (m_source.isEmpty() || !hasTool(program) || !hasMutagen())
+                return QStringLiteral(
+                           "%1, ffmpeg or python3-mutagen is not installed (scripts/setup installs them)")
+                    .arg(program);
+        }
+        return {};
+    }
+
     // The maker's command with the file's path in place of "@"; a maker that starts with
     // "mutagen" runs the tagging script that follows it.
     static QStringList command(const QStringList &maker, const QString &path)
@@ -231,6 +244,14 @@ private Q_SLOTS:
                            "t.add(TPE1(encoding=1, text=['AC/DC']))\n"
                            "t.add(TXXX(encoding=1, desc='ARTISTS', text=['AC/DC']))\n"
                            "t.save(sys.argv[1], v2_version=3)\n"}
+            << true << 3 << genre << QStringList{"TPE1=AC/DC", "TXXX:ARTISTS=AC/DC"}
+            << QStringList{"Artist=AC/DC"};
+        QTest::newRow("ID3v2.4: another writer's artists text beside the name")
+            << "artists24.mp3"
+            << QStringList{"mutagen",
+                           "t.add(TPE1(encoding=1, text=['AC/DC']))\n"
+                           "t.add(TXXX(encoding=1, desc='ARTISTS', text=['AC/DC']))\n"
+                           "t.save(sys.argv[1], v2_version=4)\n"}
             << true << 3 << genre << QStringList{"TPE1=AC/DC", "TXXX:ARTISTS=AC/DC"}
             << QStringList{"Artist=AC/DC"};
         QTest::newRow("ID3v2.3: a name with a slash between blanks")
@@ -532,12 +553,8 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(name);
         const QStringList encode = encoder(name, path);
         const QStringList tagging = command(maker, path);
-        for (const QString &program : {encode.first(), tagging.first()}) {
-            if (m_source.isEmpty() || !hasTool(program) || !hasMutagen())
-                MELO_SKIP_TOOL(QStringLiteral("%1, ffmpeg or python3-mutagen is not installed (scripts/setup "
-                                              "installs them)")
-                                   .arg(program));
-        }
+        if (const QString missing = missingTool({encode.first(), tagging.first()}); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
         QByteArray errors;
         QVERIFY2(run(encode.first(), encode.mid(1), nullptr, &errors), errors.constData());
         QVERIFY2(run(tagging.first(), tagging.mid(1), nullptr, &errors), errors.constData());
@@ -578,10 +595,8 @@ private Q_SLOTS:
         QFETCH(QStringList, entries);
         const QString path = m_dir.filePath(name);
         const QStringList encode = encoder(name, path);
-        if (m_source.isEmpty() || !hasTool(encode.first()) || !hasMutagen())
-            MELO_SKIP_TOOL(QStringLiteral("%1, ffmpeg or python3-mutagen is not installed (scripts/setup "
-                                          "installs them)")
-                               .arg(encode.first()));
+        if (const QString missing = missingTool({encode.first()}); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
         QByteArray errors;
         QVERIFY2(run(encode.first(), encode.mid(1), nullptr, &errors), errors.constData());
         TaggingSettings settings;
@@ -596,6 +611,98 @@ private Q_SLOTS:
         QCOMPARE(readBack(path, settings), values);
         save(path, settings, nullptr);
         QCOMPARE(dump(path), entries);
+        QCOMPARE(readBack(path, settings), values);
+    }
+
+    // Artists saved in 2.3 (the first alone in TPE1, the names joined by "/" in the artists
+    // text), the tag turned into 2.4 by another tagger that keeps the joined text, then a save
+    // of the genre: TPE1 and the artists text stay as the file held them, for mutagen and
+    // ffprobe, and the names read back as they were typed. "AC/DC" stays one name.
+    void artistsAfterConversionTo24_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("converter");
+        QTest::addColumn<int>("id3v2Version"); // of the genre's save
+        QTest::addColumn<QStringList>("artists");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("probed"); // ffprobe's artist and artists tags
+        const QStringList two{"Anna Artist", "Bob Builder"};
+        const QStringList twoEntries{"TPE1=Anna Artist", "TXXX:Artists=Anna Artist/Bob Builder"};
+        const QStringList twoProbed{"artist=Anna Artist", "artists=Anna Artist/Bob Builder"};
+        QTest::newRow("MP3, mutagen") << "mutagen.mp3"
+                                      << "mutagen" << 3 << two << twoEntries << twoProbed;
+        QTest::newRow("MP3, mutagen, the genre saved in 2.4")
+            << "mutagen24.mp3"
+            << "mutagen" << 4 << two << twoEntries << twoProbed;
+        QTest::newRow("MP3, kid3-cli") << "kid3.mp3"
+                                       << "kid3-cli" << 3 << two << twoEntries << twoProbed;
+        // ffmpeg reads a WAV file's ID3 chunk only where the file has no INFO list.
+        QTest::newRow("WAV, ID3 chunk, mutagen")
+            << "mutagen.wav"
+            << "mutagen" << 3 << two << twoEntries << QStringList{"artist=Anna Artist"};
+        QTest::newRow("AIFF, ID3 chunk, kid3-cli") << "kid3.aiff"
+                                                   << "kid3-cli" << 3 << two << twoEntries << twoProbed;
+        QTest::newRow("MP3, a name with a slash beside another")
+            << "acdc.mp3"
+            << "mutagen" << 3 << QStringList{"AC/DC", "Queen"}
+            << QStringList{"TPE1=AC/DC", "TXXX:Artists=AC/DC/Queen"}
+            << QStringList{"artist=AC/DC", "artists=AC/DC/Queen"};
+        QTest::newRow("MP3, a joint credit and its names, the genre saved in 2.4")
+            << "joint.mp3"
+            << "kid3-cli" << 4 << QStringList{"A & B", "A", "B"}
+            << QStringList{"TPE1=A & B", "TXXX:Artists=A/B"} << QStringList{"artist=A & B", "artists=A/B"};
+    }
+    void artistsAfterConversionTo24()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, converter);
+        QFETCH(int, id3v2Version);
+        QFETCH(QStringList, artists);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, probed);
+        const QString path = m_dir.filePath(name);
+        const QStringList encode = encoder(name, path);
+        const QString converterTool = converter == u"mutagen" ? python : converter;
+        if (const QString missing = missingTool({encode.first(), converterTool, QStringLiteral("ffprobe")});
+            !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        QByteArray errors;
+        QVERIFY2(run(encode.first(), encode.mid(1), nullptr, &errors), errors.constData());
+        TaggingSettings settings;
+        settings.updateTaggingDate = false;
+        const Change typed{TagItemType::Artist, artists};
+        save(path, settings, &typed);
+        QCOMPARE(dump(path), entries);
+
+        const bool converted = converter == u"mutagen"
+            ? run(python, {"-c", "import sys, mutagen\nmutagen.File(sys.argv[1]).save()\n", path}, nullptr,
+                  &errors)
+            : runKid3({"to24"}, {path}, nullptr, &errors);
+        QVERIFY2(converted, errors.constData());
+        QByteArray version;
+        QVERIFY(run(python,
+                    {"-c", "import sys, mutagen\nprint(mutagen.File(sys.argv[1]).tags.version[1])\n", path},
+                    &version));
+        QCOMPARE(version.trimmed(), QByteArray("4"));
+        QCOMPARE(dump(path), entries);
+
+        settings.id3v2.version = id3v2Version;
+        settings.riff.id3Version = id3v2Version;
+        settings.aiff.id3Version = id3v2Version;
+        const Change genre;
+        save(path, settings, &genre);
+        QCOMPARE(dump(path), entries);
+        const ProbeResult probe = ffprobe(path);
+        QVERIFY(probe.ok);
+        QStringList shown;
+        for (const QString key : {"artist", "artists"}) {
+            if (probe.tags.contains(key))
+                shown.append(key + u'=' + probe.tags.value(key));
+        }
+        QCOMPARE(shown, probed);
+        QStringList values;
+        for (const QString &artist : std::as_const(artists))
+            values.append(QStringLiteral("Artist=") + artist);
         QCOMPARE(readBack(path, settings), values);
     }
 };

@@ -350,39 +350,64 @@ private Q_SLOTS:
     // The names of an artists user text come behind TPE1's, whatever the order of the frames.
     // In a tag before 2.4 read for a 2.3 tag to be written, a value of one text is split at "/"
     // and "; " except where the text around the separator is part of a name TPE1 holds; a text
-    // of several values, or one read for 2.4, is not split.
+    // of several values is not split. In a 2.4 tag, or one read for 2.4, a value is split so
+    // only where TPE1 shows that the separators part names: it holds the first of them, or a
+    // joint credit naming them all (a 2.3 tag as written here, which another tagger turned
+    // into 2.4 keeping the joined text).
     void artistsUserTextRead_data()
     {
         QTest::addColumn<QByteArray>("frames");
+        QTest::addColumn<int>("tagVersion");
         QTest::addColumn<int>("writtenVersion");
         QTest::addColumn<QStringList>("artists");
+        // Frames this short have the same bytes in 2.3 and 2.4.
         const auto artist = [](const QByteArray &name) { return frame23("TPE1", text(name)); };
         const auto artists = [](const QByteArray &values) {
             return frame23("TXXX", text(QByteArray("ARTISTS\0", 8) + values));
         };
         QTest::newRow("a name equal to TPE1's")
-            << artist("AC/DC") + artists("AC/DC") << 3 << QStringList{"AC/DC"};
-        QTest::newRow("a name with blanks round its slash")
-            << artist("Crue / Various") + artists("Crue / Various") << 3 << QStringList{"Crue / Various"};
+            << artist("AC/DC") + artists("AC/DC") << 3 << 3 << QStringList{"AC/DC"};
+        QTest::newRow("a name with blanks round its slash") << artist("Crue / Various")
+                + artists("Crue / Various") << 3 << 3 << QStringList{"Crue / Various"};
         QTest::newRow("a name inside TPE1's joint credit") << artist("AC/DC & Queen")
-                + artists("AC/DC/Queen") << 3 << QStringList{"AC/DC & Queen", "AC/DC", "Queen"};
+                + artists("AC/DC/Queen") << 3 << 3 << QStringList{"AC/DC & Queen", "AC/DC", "Queen"};
         QTest::newRow("names joined by slashes and by semicolons")
-            << artist("Simon & Garfunkel") + artists("Simon/Garfunkel; Paul") << 3
+            << artist("Simon & Garfunkel") + artists("Simon/Garfunkel; Paul") << 3 << 3
             << QStringList{"Simon & Garfunkel", "Simon", "Garfunkel", "Paul"};
         QTest::newRow("without TPE1 every slash separates")
-            << artists("AC/DC") << 3 << QStringList{"AC", "DC"};
+            << artists("AC/DC") << 3 << 3 << QStringList{"AC", "DC"};
         QTest::newRow("several values keep their slashes")
-            << artist("Queen") + artists(QByteArray("AC/DC\0Queen", 11)) << 3
+            << artist("Queen") + artists(QByteArray("AC/DC\0Queen", 11)) << 3 << 3
             << QStringList{"Queen", "AC/DC"};
-        QTest::newRow("the text before TPE1") << artists("B") + artist("A") << 3 << QStringList{"A", "B"};
-        QTest::newRow("read for 2.4") << artist("A") + artists("B/C") << 4 << QStringList{"A", "B/C"};
+        QTest::newRow("the text before TPE1")
+            << artists("B") + artist("A") << 3 << 3 << QStringList{"A", "B"};
+        QTest::newRow("read for 2.4, TPE1 not among the names")
+            << artist("A") + artists("B/C") << 3 << 4 << QStringList{"A", "B/C"};
+        QTest::newRow("read for 2.4, the first name in TPE1")
+            << artist("AC/DC") + artists("AC/DC/Queen") << 3 << 4 << QStringList{"AC/DC", "Queen"};
+        for (const int written : {3, 4}) {
+            QTest::addRow("2.4 read for 2.%d, the first name in TPE1", written)
+                << artist("Anna Artist") + artists("Anna Artist/Bob Builder") << 4 << written
+                << QStringList{"Anna Artist", "Bob Builder"};
+            QTest::addRow("2.4 read for 2.%d, a joint credit in TPE1", written)
+                << artist("A & B") + artists("A/B") << 4 << written << QStringList{"A & B", "A", "B"};
+        }
+        QTest::newRow("2.4, names in TPE1 and joined by a semicolon")
+            << artist(QByteArray("A\0B", 3)) + artists("A; B") << 4 << 4 << QStringList{"A", "B"};
+        QTest::newRow("2.4, a name with a slash equal to TPE1's")
+            << artist("AC/DC") + artists("AC/DC") << 4 << 4 << QStringList{"AC/DC"};
+        QTest::newRow("2.4, without TPE1 a slash is the name's")
+            << artists("AC/DC") << 4 << 3 << QStringList{"AC/DC"};
+        QTest::newRow("2.4, TPE1 another name")
+            << artist("Queen") + artists("A/B") << 4 << 4 << QStringList{"Queen", "A/B"};
     }
     void artistsUserTextRead()
     {
         QFETCH(QByteArray, frames);
+        QFETCH(int, tagVersion);
         QFETCH(int, writtenVersion);
         QFETCH(QStringList, artists);
-        const auto tag = readTag(tagBytes(3, frames), taggingSettings(writtenVersion));
+        const auto tag = readTag(tagBytes(tagVersion, frames), taggingSettings(writtenVersion));
         QVERIFY(tag);
         QCOMPARE(tag->itemTexts(ArtistTagItem::Type), artists);
     }
@@ -853,35 +878,44 @@ private Q_SLOTS:
     // Frames saved again over the tag they were read from: each keeps the text it was read in
     // where another text reads as the same value; a changed value takes the format's form. So
     // do values an undo gave back after a save that wrote others: the save reported the texts
-    // it replaced, which the next one is given as earlier texts.
+    // it replaced, which the next one is given as earlier texts. Artists joined in one text
+    // keep it too, in a 2.4 tag another tagger turned from 2.3.
     void unchangedValuesKeepTheirText_data()
     {
         QTest::addColumn<QByteArray>("frames");
+        QTest::addColumn<int>("tagVersion");
         QTest::addColumn<int>("version");
         QTest::addColumn<bool>("savedBetween");
         for (const bool saved : {false, true}) {
             const char *suffix = saved ? ", saved in between" : "";
             for (const int version : {3, 4}) {
                 QTest::addRow("2.%d track with a leading zero, disc with its count%s", version, suffix)
-                    << frame23("TRCK", text("01/12")) + frame23("TPOS", text("1/2")) << version << saved;
+                    << frame23("TRCK", text("01/12")) + frame23("TPOS", text("1/2")) << 3 << version << saved;
                 QTest::addRow("2.%d number with a blank%s", version, suffix)
-                    << frame23("TBPM", text(" 120")) << version << saved;
+                    << frame23("TBPM", text(" 120")) << 3 << version << saved;
                 QTest::addRow("2.%d genre by its number%s", version, suffix)
-                    << frame23("TCON", text("(17)")) << version << saved;
+                    << frame23("TCON", text("(17)")) << 3 << version << saved;
                 QTest::addRow("2.%d replay gain%s", version, suffix)
-                    << frame23("TXXX", text(QByteArray("replaygain_track_gain\0-1.020000 dB", 34))) << version
-                    << saved;
+                    << frame23("TXXX", text(QByteArray("replaygain_track_gain\0-1.020000 dB", 34))) << 3
+                    << version << saved;
+                QTest::addRow("2.%d artists joined by a slash in a 2.4 tag%s", version, suffix)
+                    << frame24("TPE1", text("A")) + frame24("TXXX", text(QByteArray("Artists\0A/B", 11))) << 4
+                    << version << saved;
+                QTest::addRow("2.%d artists joined by a semicolon%s", version, suffix)
+                    << frame23("TPE1", text("A")) + frame23("TXXX", text(QByteArray("Artists\0A; B", 12)))
+                    << 3 << version << saved;
             }
             QTest::addRow("2.4 date with a time zone%s", suffix)
-                << frame23("TDRC", text("2011-06-27T07:00:30Z")) << 4 << saved;
+                << frame23("TDRC", text("2011-06-27T07:00:30Z")) << 3 << 4 << saved;
         }
     }
     void unchangedValuesKeepTheirText()
     {
         QFETCH(QByteArray, frames);
+        QFETCH(int, tagVersion);
         QFETCH(int, version);
         QFETCH(bool, savedBetween);
-        const QByteArray bytes = tagBytes(3, frames);
+        const QByteArray bytes = tagBytes(tagVersion, frames);
         const auto tag = readTag(bytes);
         QVERIFY(tag);
         IoStream in(bytes, QIODevice::ReadOnly);
@@ -909,6 +943,9 @@ private Q_SLOTS:
         const QHash<QString, QStringList> written = Id3v2TagIo::storedTexts(&out, 0);
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             QCOMPARE(written.value(it.key()), it.value());
+        // The artists' text kept as read reads back as the names.
+        QCOMPARE(readTag(out.data(), taggingSettings(version))->itemTexts(TagItemType::Artist),
+                 tag->itemTexts(TagItemType::Artist));
 
         if (tag->contains(TagItemType::TrackNumber)) {
             tag->setItemValue(TagItemType::TrackNumber, 3);
@@ -916,6 +953,15 @@ private Q_SLOTS:
                 Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(version), true, versions),
                 QIODevice::ReadOnly);
             QCOMPARE(Id3v2TagIo::storedTexts(&changed, 0).value("TRCK"), QStringList{"3/12"});
+        }
+        if (tag->contains(TagItemType::Artist)) {
+            QVERIFY(
+                tag->setItemValues(TagItemType::Artist, {QStringLiteral("A"), QStringLiteral("C")}, false));
+            IoStream changed(
+                Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(version), true, versions),
+                QIODevice::ReadOnly);
+            const QStringList texts = version == 4 ? QStringList{"A", "C"} : QStringList{"A/C"};
+            QCOMPARE(Id3v2TagIo::storedTexts(&changed, 0).value("TXXX:artists"), texts);
         }
     }
 
