@@ -224,14 +224,18 @@ void showAutoTaggerHint(IAppMainWindow *window)
 }
 
 // Runs one searcher over the folders; nothing when the user cancelled. Adds the number of audio
-// files left out for their names to `undecodable`.
+// files left out for their names to `undecodable`. Where no thread could be had for it, no
+// folder was searched: it finds nothing, and the log says why, as for folders it cannot list.
 std::optional<QStringList> searchFolders(const QStringList &folders, bool includeSubfolders,
                                          IAppMainWindow *window, qsizetype &undecodable)
 {
     QObject scope;
     auto *searcher = new AudioFileSearcherThread(folders, includeSubfolders, &scope);
-    if (!runProgressThread(searcher, false, dialogParent(window)))
+    if (!runProgressThread(searcher, false, dialogParent(window))) {
+        if (searcher->failedToStart())
+            return QStringList();
         return std::nullopt;
+    }
     undecodable += searcher->undecodableCount();
     return searcher->filePaths();
 }

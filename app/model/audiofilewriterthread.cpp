@@ -197,7 +197,7 @@ AudioFileWriterThread::~AudioFileWriterThread()
     qDeleteAll(changedAudioFiles);
 }
 
-void AudioFileWriterThread::notStarted(const QString &reason)
+bool AudioFileWriterThread::notStarted(const QString &reason)
 {
     if (m_identities)
         m_identities->leave();
@@ -208,6 +208,7 @@ void AudioFileWriterThread::notStarted(const QString &reason)
         if (observer)
             observer->settled(file, false);
     }
+    return true;
 }
 
 void AudioFileWriterThread::handOver(QObject *object) const

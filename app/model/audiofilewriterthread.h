@@ -159,7 +159,7 @@ public:
 protected:
     void run() override;
     // Each file is named as not saved, and the other writers no longer wait for this one.
-    void notStarted(const QString &reason) override;
+    bool notStarted(const QString &reason) override;
 
 private:
     // Reads the saved file back into its combined tag where that differs from what was set,
