@@ -813,7 +813,9 @@ private Q_SLOTS:
     // each thread starts only where its own descriptor can be had (GLib ends the process where
     // it cannot). A long title has each file written anew, and its new file, the old one's lock
     // and their folder stay open until it is put in place; a short album name is written in
-    // place, and each file keeps its opening and folder until its batch is flushed.
+    // place, and each file keeps its opening and folder until its batch is flushed. Down to 17,
+    // no thread of Qt's own (which painted the progress, and whose descriptors nothing counted)
+    // starts and ends the process.
     void editUnderLowDescriptorLimit_data()
     {
         QTest::addColumn<int>("limit");
@@ -824,6 +826,8 @@ private Q_SLOTS:
         QTest::newRow("written anew, 48") << 48 << "Title" << title << false;
         QTest::newRow("written anew, 32") << 32 << "Title" << title << false;
         QTest::newRow("in place, 48") << 48 << "Album" << "In place" << true;
+        QTest::newRow("written anew, 17") << 17 << "Title" << title << false;
+        QTest::newRow("in place, 18") << 18 << "Album" << "In place" << true;
     }
 
     void editUnderLowDescriptorLimit()

@@ -25,6 +25,7 @@
 #include "app/shell/applicationresources.h"
 #include "libcore/text/texttable.h"
 #include "libgui/icons/icons.h"
+#include "libgui/progress/progressdialog.h"
 #include "tools/tagtool/folderedit.h"
 #include "tools/tagtool/identifyreport.h"
 #include "tools/tagtool/savereasons.h"
@@ -301,6 +302,11 @@ int main(int argc, char *argv[])
         for (const QString &root : {QStringLiteral(":/libgui/icons"), QStringLiteral(":/app/icons")})
             iconRootDirectories().append(root);
     }
+    // Nobody sees a progress dialog drawn off screen: none is shown, so that none is painted
+    // either. Painting starts threads of Qt's own pool, whose descriptors no budget of the
+    // tool's counts: under a low limit of open files GLib ended the process for want of one.
+    if (widgets && QGuiApplication::platformName() == u"offscreen")
+        ProgressDialog::setShowDelay([](ProgressDialog *) {});
 
     // The words as the system gave them (Qt's own options taken out): a path keeps its bytes.
     QList<QByteArray> words;
