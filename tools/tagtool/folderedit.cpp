@@ -26,6 +26,7 @@
 #include "libcore/platform/stopsignals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -97,6 +98,30 @@ public:
 
     void settled(AudioFile *file, bool saved) override { print(file, true, saved); }
 
+    // What the tags just written cannot hold is known now, while the new content is still where
+    // it was written (a picture kept in the file is read from there).
+    void written(AudioFile *file, const AudioFile &copy) override
+    {
+        QJsonObject notStored;
+        try {
+            compareWithFileHeld(
+                copy, [&notStored](int type, const QList<TagItem *> &lost, const QList<TagItem *> &held) {
+                    notStored.insert(TagItem::typeKey(type),
+                                     QJsonObject{{QStringLiteral("set"), values(lost)},
+                                                 {QStringLiteral("stored"), values(held)}});
+                });
+        } catch (const Exception &) {
+            // Saved all the same; what it holds could not be read back to tell.
+        }
+        if (notStored.isEmpty())
+            return;
+        std::lock_guard lock(m_mutex);
+        m_notStored.insert(file, notStored);
+    }
+
+    // Whether a file saved does not hold a value set.
+    bool anyNotStored() const { return m_anyNotStored; }
+
     void stopped(const QList<AudioFile *> &saved, const QList<AudioFile *> &notSaved, int signal) override
     {
         const QString stopped = formatMessageText(
@@ -109,11 +134,13 @@ public:
     // Once: the line of a file, with whether it was meant to be saved and was.
     void print(AudioFile *file, bool toSave, bool saved, const QString &stopped = QString())
     {
+        QJsonObject notStored;
         {
             std::lock_guard lock(m_mutex);
             if (m_printed.contains(file))
                 return;
             m_printed.insert(file);
+            notStored = m_notStored.take(file);
         }
         const QString native = QDir::toNativeSeparators(file->filePath());
         QJsonValue error = QJsonValue::Null;
@@ -123,20 +150,49 @@ public:
                 : !stopped.isEmpty()  ? stopped
                                       : formatMessageText(FileNotSavedTextId, {native});
         }
+        // What the file holds is the new value of a change it could not take.
+        QJsonObject changed = m_changed.value(file);
+        if (!saved)
+            notStored = QJsonObject();
+        for (auto it = notStored.constBegin(); it != notStored.constEnd(); ++it) {
+            if (!changed.contains(it.key()))
+                continue;
+            QJsonObject change = changed.value(it.key()).toObject();
+            change.insert(QStringLiteral("new"), it.value().toObject().value(QStringLiteral("stored")));
+            if (change.value(QStringLiteral("old")).toArray()
+                == change.value(QStringLiteral("new")).toArray())
+                changed.remove(it.key());
+            else
+                changed.insert(it.key(), change);
+        }
+        if (!notStored.isEmpty())
+            m_anyNotStored = true;
         m_print(QJsonObject{{QStringLiteral("path"), file->filePath()},
-                            {QStringLiteral("changed"), m_changed.value(file)},
+                            {QStringLiteral("changed"), changed},
                             {QStringLiteral("undone"), m_undone},
                             {QStringLiteral("saved"), saved},
+                            {QStringLiteral("notStored"),
+                             notStored.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(notStored)},
                             {QStringLiteral("error"), error}});
     }
 
 private:
+    static QJsonArray values(const QList<TagItem *> &items)
+    {
+        QJsonArray array;
+        for (const TagItem *item : items)
+            array.append(TagReport::value(item));
+        return array;
+    }
+
     const std::function<void(const QJsonObject &)> &m_print;
     const QHash<AudioFile *, QJsonObject> &m_changed;
     const SaveReasons &m_reasons;
     const bool m_undone;
     std::mutex m_mutex;
     QSet<AudioFile *> m_printed;
+    QHash<AudioFile *, QJsonObject> m_notStored;
+    std::atomic<bool> m_anyNotStored = false;
 };
 } // namespace
 
@@ -186,5 +242,5 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
         const bool meant = save && modified.contains(file);
         lines.print(file, meant, meant && !stillModified.contains(file));
     }
-    return allSaved;
+    return allSaved && !lines.anyNotStored();
 }

@@ -47,7 +47,7 @@
 
 // tagtool reads and writes tags through AudioFile exactly as the program does:
 //   tagtool read FILE|FOLDER...   one JSON object per line and file; exit code 1 when one failed
-//   tagtool write FILE EDITS...   exit code 0 when the file was saved, 1 otherwise
+//   tagtool write FILE EDITS...   exit code 0 when the file was saved holding every value set, 1 otherwise
 //   tagtool script PATTERN FILE...  what a naming pattern makes of each file, one JSON line each
 //   tagtool edit FOLDER --set ITEM=VALUE... [--undo] [--save]  load, update, undo, save; a line per file
 //   tagtool edit FOLDER [--set ITEM=VALUE]... --save-all  the same, saving every file as "save all" does
@@ -223,7 +223,8 @@ int usage(quint32 code, const QVariantList &arguments = {})
 }
 
 // `write`: the save of one file. What the save logged as the cause of a failure is printed
-// before the failure itself, each line once.
+// before the failure itself, each line once. A value set that the file does not hold once
+// saved is named, with what it holds instead, and fails the run.
 int writeFile(const ToolArguments &arguments)
 {
     if (!arguments.isFaithful(0))
@@ -240,8 +241,13 @@ int writeFile(const ToolArguments &arguments)
         StopSignals::SaveScope saving;
         try {
             requireRegularFile(QFileInfo(path).absoluteFilePath());
-            TagEdit::save(path, edits);
+            // Saved, but a value the file's format cannot hold is no value stored.
+            const QList<LogMessage> notStored = TagEdit::save(path, edits);
             saved = 1;
+            for (const LogMessage &message : notStored)
+                printError(message.code, message.text());
+            if (!notStored.isEmpty())
+                status = 1;
         } catch (const Exception &e) {
             QList<std::pair<quint32, QString>> printed;
             const auto printOnce = [&](quint32 code, const QString &text) {

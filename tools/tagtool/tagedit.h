@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "libcore/log/logmessage.h"
+
 class AudioTag;
 
 // One change that `tagtool write` makes to a file's merged tag, in command-line order.
@@ -20,8 +22,10 @@ public:
     // of the edits, so callers do not save it.
     static void applyAll(const QList<TagEdit> &edits, AudioTag *tag);
     // Reads the file, applies the edits to its merged tag and writes it with the default
-    // tagging settings. Nothing is written unless every edit applied.
-    static void save(const QString &path, const QList<TagEdit> &edits);
+    // tagging settings. Nothing is written unless every edit applied. Answers what the file,
+    // read back, lacks of the values set (its tag formats cannot store them), as the program's
+    // save judges it: an error per item type naming them and what the file holds instead.
+    static QList<LogMessage> save(const QString &path, const QList<TagEdit> &edits);
 
     Kind kind = Set;
     int itemType = -1;
