@@ -88,11 +88,13 @@ class EditLines : public SaveObserver
 {
 public:
     EditLines(const std::function<void(const QJsonObject &)> &print,
-              const QHash<AudioFile *, QJsonObject> &changed, const SaveReasons &reasons, bool undone)
+              const QHash<AudioFile *, QJsonObject> &changed, const SaveReasons &reasons, bool undone,
+              const QSet<int> &asked)
         : m_print(print),
           m_changed(changed),
           m_reasons(reasons),
-          m_undone(undone)
+          m_undone(undone),
+          m_asked(asked)
     {
     }
 
@@ -102,24 +104,25 @@ public:
     // it was written (a picture kept in the file is read from there).
     void written(AudioFile *file, const AudioFile &copy) override
     {
-        QJsonObject notStored;
+        NotStored notStored;
         try {
             compareWithFileHeld(
-                copy, [&notStored](int type, const QList<TagItem *> &lost, const QList<TagItem *> &held) {
-                    notStored.insert(TagItem::typeKey(type),
-                                     QJsonObject{{QStringLiteral("set"), values(lost)},
-                                                 {QStringLiteral("stored"), values(held)}});
+                copy, [&](int type, const QList<TagItem *> &lost, const QList<TagItem *> &held) {
+                    notStored.values.insert(TagItem::typeKey(type),
+                                            QJsonObject{{QStringLiteral("set"), values(lost)},
+                                                        {QStringLiteral("stored"), values(held)}});
+                    notStored.askedLost = notStored.askedLost || m_asked.contains(type);
                 });
         } catch (const Exception &) {
             // Saved all the same; what it holds could not be read back to tell.
         }
-        if (notStored.isEmpty())
+        if (notStored.values.isEmpty())
             return;
         std::lock_guard lock(m_mutex);
         m_notStored.insert(file, notStored);
     }
 
-    // Whether a file saved does not hold a value set.
+    // Whether a file saved does not hold a value the edits set.
     bool anyNotStored() const { return m_anyNotStored; }
 
     void stopped(const QList<AudioFile *> &saved, const QList<AudioFile *> &notSaved, int signal) override
@@ -134,7 +137,7 @@ public:
     // Once: the line of a file, with whether it was meant to be saved and was.
     void print(AudioFile *file, bool toSave, bool saved, const QString &stopped = QString())
     {
-        QJsonObject notStored;
+        NotStored notStored;
         {
             std::lock_guard lock(m_mutex);
             if (m_printed.contains(file))
@@ -153,8 +156,8 @@ public:
         // What the file holds is the new value of a change it could not take.
         QJsonObject changed = m_changed.value(file);
         if (!saved)
-            notStored = QJsonObject();
-        for (auto it = notStored.constBegin(); it != notStored.constEnd(); ++it) {
+            notStored = NotStored();
+        for (auto it = notStored.values.constBegin(); it != notStored.values.constEnd(); ++it) {
             if (!changed.contains(it.key()))
                 continue;
             QJsonObject change = changed.value(it.key()).toObject();
@@ -165,18 +168,26 @@ public:
             else
                 changed.insert(it.key(), change);
         }
-        if (!notStored.isEmpty())
+        if (notStored.askedLost)
             m_anyNotStored = true;
-        m_print(QJsonObject{{QStringLiteral("path"), file->filePath()},
-                            {QStringLiteral("changed"), changed},
-                            {QStringLiteral("undone"), m_undone},
-                            {QStringLiteral("saved"), saved},
-                            {QStringLiteral("notStored"),
-                             notStored.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(notStored)},
-                            {QStringLiteral("error"), error}});
+        m_print(QJsonObject{
+            {QStringLiteral("path"), file->filePath()},
+            {QStringLiteral("changed"), changed},
+            {QStringLiteral("undone"), m_undone},
+            {QStringLiteral("saved"), saved},
+            {QStringLiteral("notStored"),
+             notStored.values.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(notStored.values)},
+            {QStringLiteral("error"), error}});
     }
 
 private:
+    // What a file written does not hold of the values set, by item type, and whether a value the
+    // edits set is among them.
+    struct NotStored {
+        QJsonObject values;
+        bool askedLost = false;
+    };
+
     static QJsonArray values(const QList<TagItem *> &items)
     {
         QJsonArray array;
@@ -189,9 +200,10 @@ private:
     const QHash<AudioFile *, QJsonObject> &m_changed;
     const SaveReasons &m_reasons;
     const bool m_undone;
+    const QSet<int> m_asked;
     std::mutex m_mutex;
     QSet<AudioFile *> m_printed;
-    QHash<AudioFile *, QJsonObject> m_notStored;
+    QHash<AudioFile *, NotStored> m_notStored;
     std::atomic<bool> m_anyNotStored = false;
 };
 } // namespace
@@ -224,7 +236,7 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
         modified = QSet<AudioFile *>(files.cbegin(), files.cend());
     bool allSaved = load.problems.isEmpty();
     SaveReasons reasons;
-    EditLines lines(print, changed, reasons, undo);
+    EditLines lines(print, changed, reasons, undo, TagEdit::setItemTypes(edits));
     QList<AudioFile *> toSave;
     if (save) {
         for (AudioFile *file : std::as_const(files)) {

@@ -25,8 +25,8 @@ public:
     // set that the file's tags cannot hold, as the program's save judges it, and those it holds
     // instead) and "error" (null, or why the file was not saved). Throws a coded Exception when
     // no audio file was loaded or an edit does not apply; nothing is changed then. False when a
-    // file was not saved, does not hold a value set, or could not be read (the load's report is
-    // printed).
+    // file was not saved, does not hold a value the edits set, or could not be read (the load's
+    // report is printed).
     bool run(const std::function<void(const QJsonObject &)> &print) const;
 
     QString folder;

@@ -224,7 +224,8 @@ int usage(quint32 code, const QVariantList &arguments = {})
 
 // `write`: the save of one file. What the save logged as the cause of a failure is printed
 // before the failure itself, each line once. A value set that the file does not hold once
-// saved is named, with what it holds instead, and fails the run.
+// saved is named, with what it holds instead, and fails the run; another value it held before
+// and holds no more as it was is a warning.
 int writeFile(const ToolArguments &arguments)
 {
     if (!arguments.isFaithful(0))
@@ -241,13 +242,17 @@ int writeFile(const ToolArguments &arguments)
         StopSignals::SaveScope saving;
         try {
             requireRegularFile(QFileInfo(path).absoluteFilePath());
-            // Saved, but a value the file's format cannot hold is no value stored.
+            // Saved, but a value set that the file's format cannot hold is no value stored.
             const QList<LogMessage> notStored = TagEdit::save(path, edits);
             saved = 1;
-            for (const LogMessage &message : notStored)
-                printError(message.code, message.text());
-            if (!notStored.isEmpty())
-                status = 1;
+            for (const LogMessage &message : notStored) {
+                if (message.level == LogLevel::Error) {
+                    printError(message.code, message.text());
+                    status = 1;
+                } else {
+                    printWarning(message.code, message.text());
+                }
+            }
         } catch (const Exception &e) {
             QList<std::pair<quint32, QString>> printed;
             const auto printOnce = [&](quint32 code, const QString &text) {

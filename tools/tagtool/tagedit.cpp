@@ -89,6 +89,16 @@ void TagEdit::applyAll(const QList<TagEdit> &edits, AudioTag *tag)
     }
 }
 
+QSet<int> TagEdit::setItemTypes(const QList<TagEdit> &edits)
+{
+    QSet<int> types;
+    for (const TagEdit &edit : edits) {
+        if (edit.kind != Clear)
+            types.insert(edit.itemType);
+    }
+    return types;
+}
+
 QList<LogMessage> TagEdit::save(const QString &path, const QList<TagEdit> &edits)
 {
     AudioFile file(path);
@@ -97,6 +107,7 @@ QList<LogMessage> TagEdit::save(const QString &path, const QList<TagEdit> &edits
     applyAll(edits, file.tag(0));
     file.writeTags(0);
     QList<LogMessage> notStored;
+    const QSet<int> asked = setItemTypes(edits);
     const auto texts = [](const QList<TagItem *> &items) {
         QStringList values;
         for (const TagItem *item : items)
@@ -111,7 +122,7 @@ QList<LogMessage> TagEdit::save(const QString &path, const QList<TagEdit> &edits
                 arguments.append(texts(held));
             notStored.append(
                 LogMessage(held.isEmpty() ? TagToolValuesNotStoredNoneTextId : TagToolValuesNotStoredTextId,
-                           LogLevel::Error, arguments));
+                           asked.contains(type) ? LogLevel::Error : LogLevel::Warning, arguments));
         });
     } catch (const Exception &) {
         // Written all the same: what it holds could not be read back to tell.
