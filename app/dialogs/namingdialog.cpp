@@ -150,6 +150,7 @@ WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFinding
     IAudioFileModel *model = window->model();
     const QPointer<AudioFileModelData> store = model ? model->modelData() : nullptr;
     const auto held = std::make_shared<bool>(false);
+    BufferedLogger log;
     const WorkOutcome outcome = runOwnedWorkWithProgress(
         [work, found](ProgressObject *, LinearProgressObject *counter) { work(*found, counter); },
         int(std::min<qsizetype>(steps, std::numeric_limits<int>::max())),
@@ -164,6 +165,10 @@ WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFinding
             store->holdAudioFiles(files);
             *held = true;
         }
+    } else if (outcome == WorkOutcome::NotStarted) {
+        // Not a cancel of the user's: nothing was looked at, and the user learns why.
+        m_found = std::move(*found);
+        window->showLogMessages(&log);
     } else {
         m_found = std::move(*found);
     }

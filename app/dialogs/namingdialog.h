@@ -79,7 +79,8 @@ protected:
     // here. Meanwhile the preview waits and the dialog neither validates nor runs.
     // The work owns all else it touches: cancelled while it waits for the disk (a share that does
     // not answer, or answers each call late), it is left to end by itself, the files it reads
-    // held until then, and the findings start anew, empty.
+    // held until then, and the findings start anew, empty. Work for which no thread could be had
+    // ran not at all, and the window says why.
     WorkOutcome runBesideWindow(const std::function<void(NamingFindings &found, LinearProgressObject *counter)> &work,
                                 qsizetype steps, const QList<AudioFile *> &files);
     bool computing() const { return m_computing; }

@@ -225,14 +225,18 @@ void showAutoTaggerHint(IAppMainWindow *window)
 }
 
 // Runs one searcher over the folders; nothing when the user cancelled. Adds the number of audio
-// files left out for their names to `undecodable`.
+// files left out for their names to `undecodable`. Where no thread could be had for it, no
+// folder was searched: it finds nothing, and the log says why, as for folders it cannot list.
 std::optional<QStringList> searchFolders(const QStringList &folders, bool includeSubfolders,
                                          IAppMainWindow *window, qsizetype &undecodable)
 {
     QObject scope;
     auto *searcher = new AudioFileSearcherThread(folders, includeSubfolders, &scope);
-    if (!runProgressThread(searcher, false, dialogParent(window)))
+    if (!runProgressThread(searcher, false, dialogParent(window))) {
+        if (searcher->failedToStart())
+            return QStringList();
         return std::nullopt;
+    }
     undecodable += searcher->undecodableCount();
     return searcher->filePaths();
 }
@@ -311,21 +315,10 @@ bool logValuesReadBack(const QList<AudioFile *> &files, const QMap<AudioFile *, 
 bool logLostValues(const QList<AudioFile *> &files, const QMap<AudioFile *, QList<int>> &unstored,
                    const QMap<AudioFile *, QMap<int, QStringList>> &lostValues)
 {
-    // A value this long is named by its start.
-    constexpr qsizetype ShownValueLength = 200;
     QMap<int, QList<std::pair<QString, QStringList>>> pathsByValues;
     for (AudioFile *file : files) {
         for (int type : unstored.value(file)) {
-            QStringList quoted;
-            for (QString value : lostValues.value(file).value(type)) {
-                if (value.size() > ShownValueLength) {
-                    const qsizetype cut =
-                        value.at(ShownValueLength - 1).isHighSurrogate() ? ShownValueLength - 1 : ShownValueLength;
-                    value = value.left(cut) + QChar(0x2026);
-                }
-                quoted.append(u'"' + value + u'"');
-            }
-            const QString values = quoted.join(QStringLiteral(", "));
+            const QString values = quotedValueTexts(lostValues.value(file).value(type));
             QList<std::pair<QString, QStringList>> &groups = pathsByValues[type];
             auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == values; });
             if (group == groups.end())
@@ -437,6 +430,22 @@ void readFileOfChangedPicture(const QString &path)
     return true;
 }();
 } // namespace
+
+QString quotedValueTexts(const QStringList &values)
+{
+    // A value this long is named by its start.
+    constexpr qsizetype ShownValueLength = 200;
+    QStringList quoted;
+    for (QString value : values) {
+        if (value.size() > ShownValueLength) {
+            const qsizetype cut =
+                value.at(ShownValueLength - 1).isHighSurrogate() ? ShownValueLength - 1 : ShownValueLength;
+            value = value.left(cut) + QChar(0x2026);
+        }
+        quoted.append(u'"' + value + u'"');
+    }
+    return quoted.join(QStringLiteral(", "));
+}
 
 int workerThreadCount(qsizetype files, int descriptorsPerWorker)
 {

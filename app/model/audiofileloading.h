@@ -96,6 +96,10 @@ constexpr int ClearUndoQueueThreshold = 250;
 // Files per additional reader or writer thread.
 constexpr int FilesPerThread = 20;
 
+// Values a save's report names, as the table shows them: each quoted, a long one by its start,
+// joined by commas.
+QString quotedValueTexts(const QStringList &values);
+
 // The number of reader or writer threads for n files: one per 20 files, at most one per core,
 // and no more than the descriptors the process can spare now hold, each worker holding up to
 // `descriptorsPerWorker` at once (at least one worker).

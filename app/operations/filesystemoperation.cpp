@@ -447,9 +447,24 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
             paths.append(withoutTrailingSlash(action.second.toString()));
         return paths;
     };
-    m_left = runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())), leftEnded, leftPaths);
+    const WorkOutcome outcome =
+        runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())), leftEnded, leftPaths);
+    m_left = outcome == WorkOutcome::LeftRunning;
     {
         std::lock_guard lock(state->mutex);
+        if (outcome == WorkOutcome::NotStarted) {
+            // No thread could be had for the walk (the log says why): nothing ran, and every
+            // step stays as it was, still to be made, whether this walk was to apply, undo or
+            // redo it; the walk failed.
+            for (qsizetype index = 0; index < count; ++index) {
+                const int kind = state->actions.at(index).kind;
+                if (kind == FileSystemAction::InertAction || kind == FileSystemAction::NoAction)
+                    continue;
+                ++state->asked;
+                state->unreached.append(index);
+            }
+            state->failed = true;
+        }
         if (m_left) {
             state->left = true;
             state->canceled = true;
@@ -529,10 +544,11 @@ Operation *FileSystemOperation::takeUnreached()
     return part;
 }
 
-bool FileSystemOperation::runSteps(
-    const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count,
-    const std::function<void(const std::shared_ptr<BufferedLogger> &)> &leftEnded,
-    const std::function<QStringList()> &leftPaths)
+WorkOutcome
+FileSystemOperation::runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps,
+                              int count,
+                              const std::function<void(const std::shared_ptr<BufferedLogger> &)> &leftEnded,
+                              const std::function<QStringList()> &leftPaths)
 {
     // Files can take long to copy or move between disks: with a window the steps run beside it,
     // under a progress dialog that can cancel between two steps, and the window keeps answering.
@@ -540,10 +556,9 @@ bool FileSystemOperation::runSteps(
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!window || !application || QThread::currentThread() != application->thread()) {
         steps(nullptr, nullptr);
-        return false;
+        return WorkOutcome::Finished;
     }
-    return runOwnedWorkWithProgress(steps, count, QString(), window->dialogParent(), leftEnded, leftPaths)
-        == WorkOutcome::LeftRunning;
+    return runOwnedWorkWithProgress(steps, count, QString(), window->dialogParent(), leftEnded, leftPaths);
 }
 
 void FileSystemOperation::applyAction(FileSystemAction &action, bool keepsContents)

@@ -17,6 +17,7 @@
 class BufferedLogger;
 class LinearProgressObject;
 class ProgressObject;
+enum class WorkOutcome;
 
 enum FileSystemOperationTextId : quint32 {
     FsApplyFailedTextId = 0x4D466F7Au,
@@ -160,8 +161,8 @@ public:
     // may not have ended either.
     bool wasLeftRunning() const { return m_left; }
     // The actions (by index, in list order) that the last undo or redo did not make, cancelled
-    // before them or failing in them: they are as before the walk, to be taken out into an
-    // operation of their own.
+    // before them or failing in them, and those of a walk (an apply too) for which no thread
+    // could be had: they are as before the walk, to be taken out into an operation of their own.
     const QList<qsizetype> &unreached() const { return m_unreached; }
     // Takes the actions at the indices (ascending) out of the list, in order.
     QList<FileSystemAction> takeActions(const QList<qsizetype> &indices);
@@ -205,11 +206,12 @@ private:
     bool confirm(quint32 fallbackTextId, quint32 questionTextId) const;
     // Runs the count steps of a walk: with a window, on a worker under a progress dialog, the
     // steps given the progress for the status and a counter whose cancel they heed; otherwise
-    // here, given neither. True when the worker was left running, still waiting for the disk a
-    // moment after a cancel.
-    bool runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count,
-                  const std::function<void(const std::shared_ptr<BufferedLogger> &late)> &leftEnded,
-                  const std::function<QStringList()> &leftPaths);
+    // here, given neither. Says whether the worker was left running (still waiting for the disk
+    // a moment after a cancel) or could not be had at all.
+    WorkOutcome runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps,
+                         int count,
+                         const std::function<void(const std::shared_ptr<BufferedLogger> &late)> &leftEnded,
+                         const std::function<QStringList()> &leftPaths);
 
     std::function<void()> m_beforeWalk;
     std::function<void()> m_afterWalk;

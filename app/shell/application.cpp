@@ -33,6 +33,7 @@
 #include "libcore/io/rollbackjournal.h"
 #include "libcore/locale/localetables.h"
 #include "libcore/log/bufferedlogger.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/log/consolelogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/filelogger.h"
@@ -303,7 +304,10 @@ void Application::checkForNewVersion()
     Logger::info(VersionCheckStartedTextId);
     versionCheck = new VersionCheckThread(this);
     connect(versionCheck, &QThread::finished, this, &Application::onVersionCheckEnded);
-    versionCheck->start();
+    // One that cannot be had (no descriptor for its own) fails, and says so, instead of
+    // ending the process.
+    connect(versionCheck, &ProgressThread::failed, this, &Application::onVersionCheckEnded);
+    versionCheck->startWhenPossible(KeptSpareDescriptors);
 }
 
 bool Application::isCheckingVersion() const
