@@ -278,7 +278,11 @@ void NamingDialog::finishRun(Operation *operation, FileSystemOperation *fileSyst
     }
 
     const int n = int(fileCount);
-    if (canceled && texts.canceled)
+    // A step left waiting for the disk is named: until it ends, the disk may show it made.
+    if (canceled && texts.canceledWaiting && !fileSystem->leftRunningPath().isEmpty())
+        Logger::logToAll(LogMessage(texts.canceledWaiting, Warning,
+                                    {int(done), QDir::toNativeSeparators(fileSystem->leftRunningPath())}));
+    else if (canceled && texts.canceled)
         Logger::logToAll(LogMessage(texts.canceled, Warning, {int(done)}));
     else if (logger.lastError().level == NoLevel && keptCount > 0 && texts.someKept)
         Logger::logToAll(LogMessage(texts.someKept, Info, {int(fileCount - keptCount), int(keptCount)}));

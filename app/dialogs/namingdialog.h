@@ -106,6 +106,8 @@ protected:
         quint32 noneDone;     // [number of files]
         quint32 someKept = 0; // [changed count, kept count]: replaces done when files kept their names
         quint32 canceled = 0; // [count of files done]: the user cancelled the run between two files
+        // [count of files done, native path]: cancelled while one file's step waits for the disk
+        quint32 canceledWaiting = 0;
     };
     // Applies the run's operation through the undo queue (an operation without a step is
     // dropped) and reports how it went: the files whose copy or move in fileSystem failed and

@@ -117,6 +117,9 @@ int commonPrefixLength(const QList<QStringList> &lists, FolderCaseRules &rules)
 AudioFile *cloneAt(AudioFile *file, const QString &path)
 {
     auto *copy = new AudioFile(path);
+    // The same audio under another name: measured again, it would be read through the disk
+    // in the window's thread (a slow share) as its row is shown.
+    copy->takeAudioProperties(*file);
     const TagsByType &tags = file->tags();
     for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
         if (it.value())

@@ -287,6 +287,7 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                                quint32 doneOneTextId, bool keepUnreached, quint32 canceledTextId)
 {
     m_canceled = false;
+    m_leftPath.clear();
     m_unreached.clear();
     const qsizetype count = m_actions.size();
     const auto state = std::make_shared<WalkState>();
@@ -459,7 +460,8 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                 const qsizetype index = backwards ? count - 1 - k : k;
                 FileSystemAction &action = state->actions[index];
                 if (index == state->inHand) {
-                    Logger::warning(FsLeftRunningTextId, {native(action.first.toString())});
+                    m_leftPath = action.first.toString();
+                    Logger::warning(FsLeftRunningTextId, {native(m_leftPath)});
                 } else {
                     if (action.kind == FileSystemAction::InertAction || action.kind == FileSystemAction::NoAction)
                         continue;

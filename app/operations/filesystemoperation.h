@@ -159,6 +159,9 @@ public:
     // not made (made all the same once the call returns, it is taken back). The walk companions
     // may not have ended either.
     bool wasLeftRunning() const { return m_left; }
+    // The path the step left running works on (the source of a copy or move); empty when the
+    // last walk left none.
+    const QString &leftRunningPath() const { return m_leftPath; }
     // The actions (by index, in list order) that the last undo or redo did not make, cancelled
     // before them or failing in them: they are as before the walk, to be taken out into an
     // operation of their own.
@@ -217,6 +220,7 @@ private:
     bool m_keepsContents = false;
     bool m_canceled = false;
     bool m_left = false;
+    QString m_leftPath;
     QList<FileSystemAction> m_actions;
     QList<qsizetype> m_unreached;
 };

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScreen>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -47,6 +49,7 @@
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/audiofilewriterthread.h"
 #include "app/model/iaudiofilemodel.h"
+#include "app/model/modeldatatype.h"
 #include "app/operations/audiofileselection.h"
 #include "app/operations/filesystemoperation.h"
 #include "app/operations/modelupdateoperation.h"
@@ -253,7 +256,8 @@ class TestJourneyLateWork : public QObject
 
     // Renames the selected files by the pattern through the Rename dialog, as a user does: once OK
     // can be clicked, `beforeOk` gets the dialog (to set up what the run meets), then OK is
-    // clicked and the run's report goes to `reports`. True when OK was clicked.
+    // clicked and the run's report goes to `reports` (without it, `beforeOk` answers the report).
+    // True when OK was clicked.
     bool renameThroughDialog(const QString &patternText, const std::function<void(RenameDialog *)> &beforeOk,
                              QStringList *reports)
     {
@@ -275,7 +279,8 @@ class TestJourneyLateWork : public QObject
                 if (!ok || !QTest::qWaitFor([ok] { return ok->isEnabled(); }, 60000))
                     return true;
                 beforeOk(dialog);
-                acceptNextLogDialog(reports);
+                if (reports)
+                    acceptNextLogDialog(reports);
                 QTest::mouseClick(ok, Qt::LeftButton);
                 *ran = true;
                 if (dialog->isVisible())
@@ -1223,6 +1228,134 @@ private Q_SLOTS:
             expected.append(QStringLiteral("N%1.mp3").arg(i));
         expected.sort();
         QCOMPARE(numbered, expected);
+        unload(filesIn(album));
+    }
+
+    // A rename on a share that answers each call late, cancelled while the second file's rename
+    // is made on the disk and its answer has not come back (one file renamed), or run to its end. The window answers throughout, its report open included, and the renamed rows show
+    // the play time read at the load, never read again through the share. The report names the
+    // rename the Cancel left waiting, which is made late and taken back while the report is still
+    // open: the rows, the report and the disk then agree.
+    void renameOnSlowShareFollowsDisk_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("run to its end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void renameOnSlowShareFollowsDisk()
+    {
+        QFETCH(bool, cancel);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 2;
+        // A look of the window's at a file on the share shows as a gap: reading one takes several
+        // calls.
+        constexpr int DelayMs = 1000;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        selectRows(filesIn(album));
+        // The play time in sight, as the rows come back renamed.
+        const QRect geometry = window->geometry();
+        const auto restoreGeometry = qScopeGuard([this, geometry] { window->setGeometry(geometry); });
+        window->setGeometry(QRect(QPoint(0, 0), window->screen()->availableSize()));
+        const int playTime = journeyColumn(window, ModelDataType(AudioProperty::playDuration));
+        QHeaderView *header = window->tableView()->horizontalHeader();
+        QTRY_VERIFY(header->sectionViewportPosition(playTime) + header->sectionSize(playTime)
+                    <= window->tableView()->viewport()->width());
+        const auto restoreDelay = showProgressAtOnce();
+        const QString backing = share.backing(QStringLiteral("Album/"));
+        const QString target = QStringLiteral("Slow 2.mp3");
+        QString held;
+        std::optional<LoopProbe> probe;
+        QString report;
+        bool newNameWhileOpen = false;
+        bool takenBackWhileOpen = false;
+        // The polls below end with this function.
+        const auto waiting = std::make_shared<bool>(true);
+        const auto ended = qScopeGuard([waiting] { *waiting = false; });
+        const bool ran = renameThroughDialog(
+            QStringLiteral("Slow %_counter%"),
+            [&](RenameDialog *dialog) {
+                for (auto it = dialog->targets().cbegin(); it != dialog->targets().cend(); ++it) {
+                    if (QFileInfo(it.value()).fileName() == target)
+                        held = it.key()->fileName();
+                }
+                share.stall(QStringLiteral("rename"), QStringLiteral("/Album/") + held, 120, true);
+                onNextModal(
+                    [&, waiting](QWidget *modal) {
+                        if (!*waiting)
+                            return true;
+                        auto *progress = qobject_cast<ProgressDialog *>(modal);
+                        if (!progress || !progress->isVisible() || !share.waitForStall(0))
+                            return false;
+                        probe.emplace();
+                        if (cancel)
+                            QTest::keyClick(progress, Qt::Key_Escape);
+                        // The answer comes (at the first change), and every call after it answers
+                        // late: the rest of the held file's step outlasts the second the window
+                        // waits after a Cancel.
+                        share.setDelay(DelayMs);
+                        share.release();
+                        return true;
+                    },
+                    60000);
+                onNextModal(
+                    [&, waiting](QWidget *modal) {
+                        if (!*waiting)
+                            return true;
+                        auto *box = qobject_cast<LogMessageDialog *>(modal);
+                        if (!box || !box->isVisible())
+                            return false;
+                        report = box->textLabel->text().remove(QChar(0x200B));
+                        if (cancel) {
+                            newNameWhileOpen = QFile::exists(backing + target) && !QFile::exists(backing + held);
+                            takenBackWhileOpen = QTest::qWaitFor(
+                                [&] {
+                                    return !LeftWork::running() && QFile::exists(backing + held)
+                                        && !QFile::exists(backing + target);
+                                },
+                                120000);
+                        } else {
+                            // The rows are shown under the box meanwhile.
+                            QTest::qWait(3 * DelayMs);
+                        }
+                        box->accept();
+                        return true;
+                    },
+                    240000);
+            },
+            nullptr);
+        QVERIFY(ran);
+        QTRY_VERIFY_WITH_TIMEOUT(!report.isEmpty() && !QApplication::activeModalWidget(), 240000);
+        QVERIFY(probe);
+        // Once the work ended, and a while after.
+        QVERIFY(leftWorkEnded());
+        QTest::qWait(2 * DelayMs);
+        QVERIFY2(probe->longest() < AnswerMs, qPrintable(QString::number(probe->longest())));
+        share.setDelay(0);
+        QStringList listed;
+        for (const AudioFile *file : filesIn(album))
+            listed.append(QFileInfo(file->filePath()).fileName());
+        QStringList onDisk = QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+        listed.sort();
+        onDisk.sort();
+        QCOMPARE(listed, onDisk);
+        if (cancel) {
+            // It names the rename that still waits, which the disk shows made meanwhile.
+            QVERIFY2(report.contains(QStringLiteral("1 of the files got their new names. The rename of %1 still waits for the disk")
+                                         .arg(QDir::toNativeSeparators(album + QLatin1Char('/') + held))),
+                     qPrintable(report));
+            QVERIFY(newNameWhileOpen);
+            QVERIFY(takenBackWhileOpen);
+            QCOMPARE(listed, QStringList({held, QStringLiteral("Slow 1.mp3")}));
+        } else {
+            QVERIFY2(!report.contains(QStringLiteral("cancel"), Qt::CaseInsensitive), qPrintable(report));
+            QCOMPARE(listed, QStringList({QStringLiteral("Slow 1.mp3"), target}));
+        }
+        for (const QString &time : journeyColumnTexts(window, playTime))
+            QVERIFY(!time.isEmpty());
         unload(filesIn(album));
     }
 };
