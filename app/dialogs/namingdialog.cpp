@@ -128,7 +128,9 @@ WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFinding
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     IAppMainWindow *window = IAppMainWindow::instance();
     if (!window || !application || QThread::currentThread() != application->thread()) {
+        m_found.endedRenames = HalfDoneRenames::endAll();
         work(m_found, nullptr);
+        followEndedRenames(m_found.endedRenames);
         return WorkOutcome::Finished;
     }
     m_computing = true;
@@ -139,7 +141,10 @@ WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFinding
     const QPointer<AudioFileModelData> store = model ? model->modelData() : nullptr;
     const auto held = std::make_shared<bool>(false);
     const WorkOutcome outcome = runOwnedWorkWithProgress(
-        [work, found](ProgressObject *, LinearProgressObject *counter) { work(*found, counter); },
+        [work, found](ProgressObject *, LinearProgressObject *counter) {
+            found->endedRenames = HalfDoneRenames::endAll();
+            work(*found, counter);
+        },
         int(std::min<qsizetype>(steps, std::numeric_limits<int>::max())),
         upperCaseFirst(textForId(LookingAtTargetsTextId)), isVisible() ? this : window->dialogParent(),
         [store, files, held](const std::shared_ptr<BufferedLogger> &) {
@@ -154,6 +159,7 @@ WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFinding
         }
     } else {
         m_found = std::move(*found);
+        followEndedRenames(m_found.endedRenames);
     }
     m_computing = false;
     return outcome;

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/halfdonerenames.h"
 
 #include "app/operations/operation.h"
 
@@ -124,6 +125,12 @@ struct LeftStep {
     bool takenBack = false;
     FileSystemAction action;
 };
+
+// The rows of the files whose half-done renames of the program's own were ended (the second
+// name taken away) take each file as that change left it, where nothing but its status changed
+// since they noted it: a save does not take the program's own link and removal for another
+// program's change. Empties the list. GUI thread.
+void followEndedRenames(QList<HalfDoneRenames::Ended> &ended);
 
 // An undoable change of files and folders on disk: actions applied in order and undone in
 // reverse order. A failing action is reported and the others still run; one summary error

@@ -118,7 +118,7 @@ int errorNamed(const std::string &name)
                  {"EPERM", EPERM},     {"EROFS", EROFS},         {"EDQUOT", EDQUOT},     {"ETIMEDOUT", ETIMEDOUT},
                  {"ESTALE", ESTALE},   {"EHOSTDOWN", EHOSTDOWN}, {"EBUSY", EBUSY},       {"ENOENT", ENOENT},
                  {"EEXIST", EEXIST},   {"EFBIG", EFBIG},         {"EAGAIN", EAGAIN},     {"EINTR", EINTR},
-                 {"ECONNRESET", ECONNRESET}};
+                 {"ECONNRESET", ECONNRESET}, {"EINVAL", EINVAL},     {"ENOSYS", ENOSYS}};
     for (const auto &entry : names) {
         if (name == entry.name)
             return entry.value;

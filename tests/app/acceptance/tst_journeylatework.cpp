@@ -1358,6 +1358,105 @@ private Q_SLOTS:
             QVERIFY(!time.isEmpty());
         unload(filesIn(album));
     }
+
+    // A rename on a share that cannot rename without replacing, cut off by a drop between the link
+    // that gives a file its new name and the removal of its old one: the report says that the file
+    // has both names. Once the share is back, the next rename takes the second name away first, so
+    // that no name is numbered around it and the folder holds a name per file; the renamed rows
+    // show their play time, and a save writes every file, that one included, not taking the
+    // program's own link and removal for a change on the disk.
+    void renameCutOffByDrop()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 10;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        selectRows(filesIn(album));
+        const auto restoreDelay = showProgressAtOnce();
+        const QString pattern = QStringLiteral("Song %fileNameWithoutSuffix%");
+        QStringList reports;
+        bool dropped = false;
+        QVERIFY(renameThroughDialog(
+            pattern,
+            [&](RenameDialog *) {
+                share.fail(QStringLiteral("ENOSYS"), QStringLiteral("rename"), {}, 1);
+                share.stall(QStringLiteral("unlink"), QStringLiteral("/Album/05.mp3"), 120);
+                onNextModal(
+                    [&](QWidget *modal) {
+                        if (!qobject_cast<ProgressDialog *>(modal) || !share.waitForStall(0))
+                            return false;
+                        share.drop();
+                        // The stall is over: no later call waits for it.
+                        share.release();
+                        dropped = true;
+                        return true;
+                    },
+                    60000);
+                onNextModal(
+                    [&](QWidget *modal) {
+                        auto *box = qobject_cast<LogMessageDialog *>(modal);
+                        if (!box || !box->isVisible())
+                            return false;
+                        reports.append(box->textLabel->text());
+                        saveDialogPicture(box, QStringLiteral("rename-both-names"));
+                        saveJourneyPictures(window, QStringLiteral("rename-both-names"));
+                        box->accept();
+                        return true;
+                    },
+                    120000);
+            },
+            nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY(dropped);
+        // The report names the file and both its names.
+        QVERIFY2(reports.first().remove(QChar(0x200B)).contains(
+                     QStringLiteral("cannot move %1 to %2: %3. The file now has both names")
+                         .arg(QDir::toNativeSeparators(album + QStringLiteral("/05.mp3")),
+                              QDir::toNativeSeparators(album + QStringLiteral("/Song 05.mp3")),
+                              qt_error_string(ENOTCONN))),
+                 qPrintable(reports.first()));
+        // The rows of the files renamed before the drop show the play time read at the load.
+        for (const QString &time : journeyColumnTexts(window, journeyColumn(window, ModelDataType(AudioProperty::playDuration))))
+            QVERIFY(!time.isEmpty());
+        share.comeBack();
+        QCOMPARE(QDir(share.backing(QStringLiteral("Album"))).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), Count + 1);
+
+        // The same pattern again: the file the drop cut off takes the name it had got too.
+        selectRows(filesIn(album));
+        reports.clear();
+        QStringList targets;
+        QVERIFY(renameThroughDialog(
+            pattern,
+            [&](RenameDialog *dialog) {
+                for (const QString &target : dialog->targets())
+                    targets.append(QFileInfo(target).fileName());
+            },
+            &reports));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(targets.contains(QStringLiteral("Song 05.mp3")), qPrintable(targets.join(u',')));
+        QVERIFY2(targets.filter(QStringLiteral("(")).isEmpty(), qPrintable(targets.join(u',')));
+        const QStringList onDisk = QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+        QCOMPARE(onDisk.size(), Count);
+        QVERIFY2(onDisk.filter(QStringLiteral("(")).isEmpty(), qPrintable(onDisk.join(u',')));
+        const QList<AudioFile *> files = filesIn(album);
+        QCOMPARE(files.size(), Count);
+        for (AudioFile *file : files)
+            QVERIFY2(QFile::exists(file->filePath()), qPrintable(file->filePath()));
+        for (const QString &time : journeyColumnTexts(window, journeyColumn(window, ModelDataType(AudioProperty::playDuration))))
+            QVERIFY(!time.isEmpty());
+
+        share.clearFaults();
+        editTitles(files, QStringLiteral("After"));
+        reports.clear();
+        acceptNextLogDialog(&reports);
+        QTest::mouseClick(saveAllButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        for (AudioFile *file : files)
+            QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("After"));
+        unload(files);
+    }
 };
 
 MELO_ACCEPTANCE_MAIN_WITH(Application, TestJourneyLateWork)
