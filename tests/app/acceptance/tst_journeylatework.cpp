@@ -1310,6 +1310,8 @@ private Q_SLOTS:
                             return false;
                         report = box->textLabel->text().remove(QChar(0x200B));
                         if (cancel) {
+                            saveDialogPicture(box, QStringLiteral("rename-canceled-waiting"));
+                            saveJourneyPictures(window, QStringLiteral("rename-canceled-waiting"));
                             newNameWhileOpen = QFile::exists(backing + target) && !QFile::exists(backing + held);
                             takenBackWhileOpen = QTest::qWaitFor(
                                 [&] {
