@@ -526,7 +526,18 @@ private Q_SLOTS:
         QVERIFY(kept.open(QIODevice::ReadOnly) && kept.readAll() == "song");
         QFile left(theirs);
         QVERIFY(left.open(QIODevice::ReadOnly) && left.readAll() == "theirs");
-        QVERIFY2(result.out.contains(QStringLiteral("was left alone")), qPrintable(result.out));
+        QString logged;
+        for (const QString &name : logFiles()) {
+            QFile log(configFolder() + QStringLiteral("/log/") + name);
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            logged += QString::fromUtf8(log.readAll());
+        }
+        QVERIFY2(logged.contains(QStringLiteral("5 - Song.mp3 too, which a rename of the program that stopped half-done had "
+                                                "given it: that name was taken away again")),
+                 qPrintable(logged));
+        QVERIFY2(logged.contains(QStringLiteral("6 - Song.mp3 was left alone")), qPrintable(logged));
+        // Said in a box before the window is in use.
+        QVERIFY2(result.out.contains(QStringLiteral("child: modal: <p>")), qPrintable(result.out));
         QVERIFY(QDir(records).entryList({QStringLiteral("*.halfrename")}, QDir::Files).isEmpty());
     }
 
