@@ -9,12 +9,10 @@
 #include <utility>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "libcore/io/filedescriptor.h"
-#include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/rollbackjournal.h"
 #include "libcore/io/savelock.h"
@@ -113,28 +111,15 @@ QList<Pending> stoppedRecords()
     const FileDescriptor folder = openRollbackJournalFolder(false, &error);
     if (!folder.isValid())
         return found;
-    for (const QByteArray &name : visibleNamesEndingWith(folder.get(), recordSuffix)) {
-        auto file = std::make_shared<FileDescriptor>(
-            ::openat(folder.get(), name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat info { };
-        if (!file->isValid() || ::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)
-            || info.st_uid != ::geteuid() || info.st_nlink != 1
-            || tryLockWholeFile(file->get(), true) != WholeFileLock::Taken)
-            continue;
-        const QString path = withTrailingSlash(RollbackJournal::folder()) + QFile::decodeName(name);
+    for (LockedFileFound &file : lockFilesFound(folder.get(), recordSuffix, maxRecordSize)) {
+        const QString path = withTrailingSlash(RollbackJournal::folder()) + QFile::decodeName(file.name);
         Pending entry;
-        QByteArray bytes;
-        bool read = info.st_size > 0 && info.st_size <= maxRecordSize;
-        if (read) {
-            bytes.resize(qsizetype(info.st_size));
-            read = readAllAt(file->get(), bytes.data(), bytes.size(), 0);
-        }
-        if (!read || !decode(bytes, &entry.from, &entry.to)) {
+        if (!file.read || !decode(file.bytes, &entry.from, &entry.to)) {
             Logger::warning(HalfDoneRenameRecordUnreadableTextId, {native(path)});
             continue;
         }
         entry.recordPath = path;
-        entry.record = std::move(file);
+        entry.record = std::move(file.file);
         found.append(entry);
     }
     return found;
