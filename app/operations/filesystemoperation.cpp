@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/model/iaudiofilemodel.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filetransfer.h"
@@ -28,6 +29,7 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/progress/progressdialog.h"
+#include "libtagging/model/audiofile.h"
 
 namespace {
 
@@ -116,6 +118,31 @@ void removeFolder(const QString &path, const FolderTexts &texts)
 FileSystemOperation::FileSystemOperation(QObject *parent)
     : Operation(parent)
 {
+}
+
+void followEndedRenames(QList<HalfDoneRenames::Ended> &ended)
+{
+    IAppMainWindow *window = IAppMainWindow::instance();
+    IAudioFileModel *model = window ? window->model() : nullptr;
+    if (ended.isEmpty() || !model) {
+        ended.clear();
+        return;
+    }
+    QHash<QString, std::optional<FileState>> states;
+    for (const HalfDoneRenames::Ended &end : std::as_const(ended))
+        states.insert(end.from, end.state);
+    ended.clear();
+    for (AudioFile *file : model->audioFiles()) {
+        const auto state = states.constFind(file->filePath());
+        if (state == states.cend() || !*state || !file->diskState())
+            continue;
+        // As the row noted it but for the change time, which the program's link and removal
+        // of the second name moved on.
+        FileState asNoted = **state;
+        asNoted.changedNs = file->diskState()->changedNs;
+        if (compareVersions(asNoted, *file->diskState()) == FileVersion::Same)
+            file->setDiskState(*state);
+    }
 }
 
 void FileSystemOperation::add(int kind, const QVariant &first, const QVariant &second)
@@ -281,12 +308,15 @@ struct FileSystemOperation::WalkState {
     // became of the step it was left on, once it has ended.
     bool left = false;
     LeftStep late;
+    // The program's own half-done renames that the walk ended before its first step.
+    QList<HalfDoneRenames::Ended> ended;
 };
 
 void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, quint32 doneTextId,
                                quint32 doneOneTextId, bool keepUnreached, quint32 canceledTextId)
 {
     m_canceled = false;
+    m_leftPath.clear();
     m_unreached.clear();
     const qsizetype count = m_actions.size();
     const auto state = std::make_shared<WalkState>();
@@ -300,6 +330,12 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
     const auto run = [state, count, backwards, step, takeBack, keepsContents, keepUnreached, statusText,
                       before = m_beforeWalk, after = m_afterWalk](ProgressObject *status,
                                                                   LinearProgressObject *counter) {
+        // A second name that one of them left would stand in the way of a step, or take its place.
+        {
+            QList<HalfDoneRenames::Ended> ended = HalfDoneRenames::endAll();
+            std::lock_guard lock(state->mutex);
+            state->ended = std::move(ended);
+        }
         if (before)
             before();
         for (qsizetype k = 0; k < count; ++k) {
@@ -474,7 +510,8 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                 const qsizetype index = backwards ? count - 1 - k : k;
                 FileSystemAction &action = state->actions[index];
                 if (index == state->inHand) {
-                    Logger::warning(FsLeftRunningTextId, {native(action.first.toString())});
+                    m_leftPath = action.first.toString();
+                    Logger::warning(FsLeftRunningTextId, {native(m_leftPath)});
                 } else {
                     if (action.kind == FileSystemAction::InertAction || action.kind == FileSystemAction::NoAction)
                         continue;
@@ -486,6 +523,7 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
         m_actions = state->actions;
         m_canceled = state->canceled;
         m_unreached = state->unreached;
+        followEndedRenames(state->ended);
     }
     std::sort(m_unreached.begin(), m_unreached.end());
     if (state->asked > 0)

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/halfdonerenames.h"
 
 #include "app/operations/operation.h"
 
@@ -126,6 +127,12 @@ struct LeftStep {
     FileSystemAction action;
 };
 
+// The rows of the files whose half-done renames of the program's own were ended (the second
+// name taken away) take each file as that change left it, where nothing but its status changed
+// since they noted it: a save does not take the program's own link and removal for another
+// program's change. Empties the list. GUI thread.
+void followEndedRenames(QList<HalfDoneRenames::Ended> &ended);
+
 // An undoable change of files and folders on disk: actions applied in order and undone in
 // reverse order. A failing action is reported and the others still run; one summary error
 // follows. An action that fails when first made is neutralised for good; one that fails in an
@@ -160,6 +167,9 @@ public:
     // not made (made all the same once the call returns, it is taken back). The walk companions
     // may not have ended either.
     bool wasLeftRunning() const { return m_left; }
+    // The path the step left running works on (the source of a copy or move); empty when the
+    // last walk left none.
+    const QString &leftRunningPath() const { return m_leftPath; }
     // The actions (by index, in list order) that the last undo or redo did not make, cancelled
     // before them or failing in them, and those of a walk (an apply too) for which no thread
     // could be had: they are as before the walk, to be taken out into an operation of their own.
@@ -219,6 +229,7 @@ private:
     bool m_keepsContents = false;
     bool m_canceled = false;
     bool m_left = false;
+    QString m_leftPath;
     QList<FileSystemAction> m_actions;
     QList<qsizetype> m_unreached;
 };

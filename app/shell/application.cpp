@@ -29,6 +29,7 @@
 #include "libgui/icons/icons.h"
 #include "libcore/io/filetransfer.h"
 #include "libcore/io/filetree.h"
+#include "libcore/io/halfdonerenames.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/rollbackjournal.h"
 #include "libcore/locale/localetables.h"
@@ -184,6 +185,9 @@ void Application::recoverStoppedSaves()
     StopSignals::install();
     BufferedLogger logger;
     recoverRollbackJournals();
+    // A rename that a stop or a share gone away left with the file under both names loses the
+    // name it added.
+    HalfDoneRenames::endAll(true);
     if (const int left = SettingsStore::count(LeftWorkSettingsKey); left > 0) {
         QStringList names;
         for (int i = 0; i < left; ++i)

@@ -364,6 +364,11 @@ void RollbackJournal::setMachineForTests(const QByteArray &identity, const QStri
         machineForTests() = {};
 }
 
+FileDescriptor openRollbackJournalFolder(bool create, int *error)
+{
+    return openJournalFolder(create, error);
+}
+
 QString RollbackJournal::folder()
 {
     return withTrailingSlash(stateBaseDirectory()) + QStringLiteral("melotaxonic/journal");

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScreen>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
@@ -48,6 +50,7 @@
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/audiofilewriterthread.h"
 #include "app/model/iaudiofilemodel.h"
+#include "app/model/modeldatatype.h"
 #include "app/operations/audiofileselection.h"
 #include "app/operations/filesystemoperation.h"
 #include "app/operations/modelupdateoperation.h"
@@ -254,7 +257,8 @@ class TestJourneyLateWork : public QObject
 
     // Renames the selected files by the pattern through the Rename dialog, as a user does: once OK
     // can be clicked, `beforeOk` gets the dialog (to set up what the run meets), then OK is
-    // clicked and the run's report goes to `reports`. True when OK was clicked.
+    // clicked and the run's report goes to `reports` (without it, `beforeOk` answers the report).
+    // True when OK was clicked.
     bool renameThroughDialog(const QString &patternText, const std::function<void(RenameDialog *)> &beforeOk,
                              QStringList *reports)
     {
@@ -276,7 +280,8 @@ class TestJourneyLateWork : public QObject
                 if (!ok || !QTest::qWaitFor([ok] { return ok->isEnabled(); }, 60000))
                     return true;
                 beforeOk(dialog);
-                acceptNextLogDialog(reports);
+                if (reports)
+                    acceptNextLogDialog(reports);
                 QTest::mouseClick(ok, Qt::LeftButton);
                 *ran = true;
                 if (dialog->isVisible())
@@ -1355,6 +1360,235 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(numbered, expected);
         unload(filesIn(album));
+    }
+
+    // A rename on a share that answers each call late, cancelled while the second file's rename
+    // is made on the disk and its answer has not come back (one file renamed), or run to its end. The window answers throughout, its report open included, and the renamed rows show
+    // the play time read at the load, never read again through the share. The report names the
+    // rename the Cancel left waiting, which is made late and taken back while the report is still
+    // open: the rows, the report and the disk then agree.
+    void renameOnSlowShareFollowsDisk_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("run to its end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void renameOnSlowShareFollowsDisk()
+    {
+        QFETCH(bool, cancel);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 2;
+        // A look of the window's at a file on the share shows as a gap: reading one takes several
+        // calls.
+        constexpr int DelayMs = 1000;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        selectRows(filesIn(album));
+        // The play time in sight, as the rows come back renamed.
+        const QRect geometry = window->geometry();
+        const auto restoreGeometry = qScopeGuard([this, geometry] { window->setGeometry(geometry); });
+        window->setGeometry(QRect(QPoint(0, 0), window->screen()->availableSize()));
+        const int playTime = journeyColumn(window, ModelDataType(AudioProperty::playDuration));
+        QHeaderView *header = window->tableView()->horizontalHeader();
+        QTRY_VERIFY(header->sectionViewportPosition(playTime) + header->sectionSize(playTime)
+                    <= window->tableView()->viewport()->width());
+        const auto restoreDelay = showProgressAtOnce();
+        const QString backing = share.backing(QStringLiteral("Album/"));
+        const QString target = QStringLiteral("Slow 2.mp3");
+        QString held;
+        std::optional<LoopProbe> probe;
+        QString report;
+        bool newNameWhileOpen = false;
+        bool takenBackWhileOpen = false;
+        // The polls below end with this function.
+        const auto waiting = std::make_shared<bool>(true);
+        const auto ended = qScopeGuard([waiting] { *waiting = false; });
+        const bool ran = renameThroughDialog(
+            QStringLiteral("Slow %_counter%"),
+            [&](RenameDialog *dialog) {
+                for (auto it = dialog->targets().cbegin(); it != dialog->targets().cend(); ++it) {
+                    if (QFileInfo(it.value()).fileName() == target)
+                        held = it.key()->fileName();
+                }
+                share.stall(QStringLiteral("rename"), QStringLiteral("/Album/") + held, 120, true);
+                onNextModal(
+                    [&, waiting](QWidget *modal) {
+                        if (!*waiting)
+                            return true;
+                        auto *progress = qobject_cast<ProgressDialog *>(modal);
+                        if (!progress || !progress->isVisible() || !share.waitForStall(0))
+                            return false;
+                        probe.emplace();
+                        if (cancel)
+                            QTest::keyClick(progress, Qt::Key_Escape);
+                        // The answer comes (at the first change), and every call after it answers
+                        // late: the rest of the held file's step outlasts the second the window
+                        // waits after a Cancel.
+                        share.setDelay(DelayMs);
+                        share.release();
+                        return true;
+                    },
+                    60000);
+                onNextModal(
+                    [&, waiting](QWidget *modal) {
+                        if (!*waiting)
+                            return true;
+                        auto *box = qobject_cast<LogMessageDialog *>(modal);
+                        if (!box || !box->isVisible())
+                            return false;
+                        report = box->textLabel->text().remove(QChar(0x200B));
+                        if (cancel) {
+                            saveDialogPicture(box, QStringLiteral("rename-canceled-waiting"));
+                            saveJourneyPictures(window, QStringLiteral("rename-canceled-waiting"));
+                            newNameWhileOpen = QFile::exists(backing + target) && !QFile::exists(backing + held);
+                            takenBackWhileOpen = QTest::qWaitFor(
+                                [&] {
+                                    return !LeftWork::running() && QFile::exists(backing + held)
+                                        && !QFile::exists(backing + target);
+                                },
+                                120000);
+                        } else {
+                            // The rows are shown under the box meanwhile.
+                            QTest::qWait(3 * DelayMs);
+                        }
+                        box->accept();
+                        return true;
+                    },
+                    240000);
+            },
+            nullptr);
+        QVERIFY(ran);
+        QTRY_VERIFY_WITH_TIMEOUT(!report.isEmpty() && !QApplication::activeModalWidget(), 240000);
+        QVERIFY(probe);
+        // Once the work ended, and a while after.
+        QVERIFY(leftWorkEnded());
+        QTest::qWait(2 * DelayMs);
+        QVERIFY2(probe->longest() < AnswerMs, qPrintable(QString::number(probe->longest())));
+        share.setDelay(0);
+        QStringList listed;
+        for (const AudioFile *file : filesIn(album))
+            listed.append(QFileInfo(file->filePath()).fileName());
+        QStringList onDisk = QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+        listed.sort();
+        onDisk.sort();
+        QCOMPARE(listed, onDisk);
+        if (cancel) {
+            // It names the rename that still waits, which the disk shows made meanwhile.
+            QVERIFY2(report.contains(QStringLiteral("1 of the files got their new names. The rename of %1 still waits for the disk")
+                                         .arg(QDir::toNativeSeparators(album + QLatin1Char('/') + held))),
+                     qPrintable(report));
+            QVERIFY(newNameWhileOpen);
+            QVERIFY(takenBackWhileOpen);
+            QCOMPARE(listed, QStringList({held, QStringLiteral("Slow 1.mp3")}));
+        } else {
+            QVERIFY2(!report.contains(QStringLiteral("cancel"), Qt::CaseInsensitive), qPrintable(report));
+            QCOMPARE(listed, QStringList({QStringLiteral("Slow 1.mp3"), target}));
+        }
+        for (const QString &time : journeyColumnTexts(window, playTime))
+            QVERIFY(!time.isEmpty());
+        unload(filesIn(album));
+    }
+
+    // A rename on a share that cannot rename without replacing, cut off by a drop between the link
+    // that gives a file its new name and the removal of its old one: the report says that the file
+    // has both names. Once the share is back, the next rename takes the second name away first, so
+    // that no name is numbered around it and the folder holds a name per file; the renamed rows
+    // show their play time, and a save writes every file, that one included, not taking the
+    // program's own link and removal for a change on the disk.
+    void renameCutOffByDrop()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 10;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        selectRows(filesIn(album));
+        const auto restoreDelay = showProgressAtOnce();
+        const QString pattern = QStringLiteral("Song %fileNameWithoutSuffix%");
+        QStringList reports;
+        bool dropped = false;
+        QVERIFY(renameThroughDialog(
+            pattern,
+            [&](RenameDialog *) {
+                share.fail(QStringLiteral("ENOSYS"), QStringLiteral("rename"), {}, 1);
+                share.stall(QStringLiteral("unlink"), QStringLiteral("/Album/05.mp3"), 120);
+                onNextModal(
+                    [&](QWidget *modal) {
+                        if (!qobject_cast<ProgressDialog *>(modal) || !share.waitForStall(0))
+                            return false;
+                        share.drop();
+                        // The stall is over: no later call waits for it.
+                        share.release();
+                        dropped = true;
+                        return true;
+                    },
+                    60000);
+                onNextModal(
+                    [&](QWidget *modal) {
+                        auto *box = qobject_cast<LogMessageDialog *>(modal);
+                        if (!box || !box->isVisible())
+                            return false;
+                        reports.append(box->textLabel->text());
+                        saveDialogPicture(box, QStringLiteral("rename-both-names"));
+                        saveJourneyPictures(window, QStringLiteral("rename-both-names"));
+                        box->accept();
+                        return true;
+                    },
+                    120000);
+            },
+            nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY(dropped);
+        // The report names the file and both its names.
+        QVERIFY2(reports.first().remove(QChar(0x200B)).contains(
+                     QStringLiteral("cannot move %1 to %2: %3. The file now has both names")
+                         .arg(QDir::toNativeSeparators(album + QStringLiteral("/05.mp3")),
+                              QDir::toNativeSeparators(album + QStringLiteral("/Song 05.mp3")),
+                              qt_error_string(ENOTCONN))),
+                 qPrintable(reports.first()));
+        // The rows of the files renamed before the drop show the play time read at the load.
+        for (const QString &time : journeyColumnTexts(window, journeyColumn(window, ModelDataType(AudioProperty::playDuration))))
+            QVERIFY(!time.isEmpty());
+        share.comeBack();
+        QCOMPARE(QDir(share.backing(QStringLiteral("Album"))).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), Count + 1);
+
+        // The same pattern again: the file the drop cut off takes the name it had got too.
+        selectRows(filesIn(album));
+        reports.clear();
+        QStringList targets;
+        QVERIFY(renameThroughDialog(
+            pattern,
+            [&](RenameDialog *dialog) {
+                for (const QString &target : dialog->targets())
+                    targets.append(QFileInfo(target).fileName());
+            },
+            &reports));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(targets.contains(QStringLiteral("Song 05.mp3")), qPrintable(targets.join(u',')));
+        QVERIFY2(targets.filter(QStringLiteral("(")).isEmpty(), qPrintable(targets.join(u',')));
+        const QStringList onDisk = QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+        QCOMPARE(onDisk.size(), Count);
+        QVERIFY2(onDisk.filter(QStringLiteral("(")).isEmpty(), qPrintable(onDisk.join(u',')));
+        const QList<AudioFile *> files = filesIn(album);
+        QCOMPARE(files.size(), Count);
+        for (AudioFile *file : files)
+            QVERIFY2(QFile::exists(file->filePath()), qPrintable(file->filePath()));
+        for (const QString &time : journeyColumnTexts(window, journeyColumn(window, ModelDataType(AudioProperty::playDuration))))
+            QVERIFY(!time.isEmpty());
+
+        share.clearFaults();
+        editTitles(files, QStringLiteral("After"));
+        reports.clear();
+        acceptNextLogDialog(&reports);
+        QTest::mouseClick(saveAllButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        for (AudioFile *file : files)
+            QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("After"));
+        unload(files);
     }
 };
 
