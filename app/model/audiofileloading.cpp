@@ -943,6 +943,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     // this thread to delete an item it dropped from a file's tag: queued calls go on running
     // (deferred deletions, the writer's own included, do not).
     QList<AudioFile *> saved;
+    QSet<AudioFile *> unwritten;
     QMap<AudioFile *, QList<int>> unstored;
     QMap<AudioFile *, QMap<int, QStringList>> lostValues;
     QMap<AudioFile *, AudioFile *> changedOnDisk;
@@ -959,6 +960,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
             continue;
         }
         saved += writer->savedAudioFiles;
+        unwritten.unite(writer->unwrittenAudioFiles);
         unstored.insert(writer->unstoredItemTypes);
         lostValues.insert(writer->unstoredValues);
         changedOnDisk.insert(writer->changedAudioFiles);
@@ -1065,12 +1067,18 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
                         {n, first.text()});
         result = true;
     } else {
-        // Every file given is written (its tags written anew as the settings say); the report
-        // says so, and how many of them held changes of the user's.
+        // Every file given is saved (its tags written anew as the settings say). The report
+        // counts as written the files whose bytes were, and how many of them held changes of
+        // the user's; a file that held every byte the save would write was left as it was.
+        const qsizetype written = saved.size() - unwritten.size();
         const qsizetype withChanges = std::count_if(saved.cbegin(), saved.cend(), [&](AudioFile *file) {
-            return !tracker || !tracker->knows(file) || modified.contains(file);
+            return !unwritten.contains(file) && (!tracker || !tracker->knows(file) || modified.contains(file));
         });
-        if (withChanges == saved.size())
+        if (written == 0)
+            Logger::info(countTextId(saved.size(), NoneWrittenOneTextId, NoneWrittenTextId), {saved.size()});
+        else if (!unwritten.isEmpty())
+            Logger::info(SomeWrittenTextId, {written, saved.size(), withChanges, unwritten.size()});
+        else if (withChanges == saved.size())
             Logger::info(countTextId(saved.size(), FilesSavedOneTextId, FilesSavedTextId), {saved.size()});
         else if (withChanges > 0)
             Logger::info(SomeFilesSavedTextId, {withChanges, saved.size()});

@@ -57,6 +57,12 @@ enum AudioFileLoadingTextId : quint32 {
     SomeFilesSavedTextId = 1522631355u,
     NoChangesSavedTextId = 3490548119u,
     NoChangesSavedOneTextId = 2596485323u,
+    // A save that left files as they were, as they held every byte it would write: [files
+    // written, files saved, files written that held changes, files left as they were]; none
+    // written: [files saved] ("one": for one file).
+    SomeWrittenTextId = 2434241455u,
+    NoneWrittenTextId = 1823047383u,
+    NoneWrittenOneTextId = 1691015007u,
     // The names of the commands the messages point to; the model sits below the commands
     // and keeps its own copy of their texts.
     AutoTagActionTextId = 0x5E1A7C21u,

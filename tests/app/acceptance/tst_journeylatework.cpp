@@ -447,18 +447,37 @@ private Q_SLOTS:
             QVERIFY2(log.contains(name), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("rows were changed again")), qPrintable(log));
 
+        // Save all writes the rows the late writer held, the ones holding changes, and the others
+        // where they do not hold what it writes (a tagging date of another second): the report
+        // counts the files written as the disk shows them.
+        const auto marks = [&files] {
+            QStringList list;
+            for (const AudioFile *file : files) {
+                const QFileInfo info(file->filePath());
+                list.append(QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
+            }
+            return list;
+        };
+        const QStringList before = marks();
         QStringList reports;
         acceptNextLogDialog(&reports);
         QTest::mouseClick(saveAllButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
-        // Save all writes every row; those the late writer held are the ones holding changes.
-        QVERIFY2(reports.first().contains(QStringLiteral("%1 files written; %2 of them held unsaved changes")
-                                              .arg(FileCount)
-                                              .arg(std::count_if(files.cbegin(), files.cend(),
-                                                                 [&held](AudioFile *file) {
-                                                                     return held.contains(file->filePath());
-                                                                 }))),
-                 qPrintable(reports.first()));
+        const QStringList after = marks();
+        int written = 0;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            written += before.at(i) != after.at(i) ? 1 : 0;
+        const qsizetype changed = std::count_if(files.cbegin(), files.cend(),
+                                                [&held](AudioFile *file) { return held.contains(file->filePath()); });
+        const QString counted = written == FileCount
+            ? QStringLiteral("%1 files written; %2 of them held unsaved changes").arg(FileCount).arg(changed)
+            : QStringLiteral("%1 of %2 files written, %3 of them with unsaved changes; left as they were, as they "
+                             "already held what the save would write: %4")
+                  .arg(written)
+                  .arg(FileCount)
+                  .arg(changed)
+                  .arg(FileCount - written);
+        QVERIFY2(reports.first().contains(counted), qPrintable(reports.first()));
         for (AudioFile *file : files) {
             QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Second"));
             QVERIFY(!marked(file));
