@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/log/logmessage.h"
 
 #include "app/operations/operation.h"
 
@@ -86,6 +87,12 @@ enum FileSystemOperationTextId : quint32 {
     FsLeftMadeTextId = 3379150826u,     // [path]: such a step made after all and not taken back
     FsUndoCanceledTextId = 1883903236u, // an undo cancelled between two steps
     FsRedoCanceledTextId = 671517942u,  // a redo cancelled between two steps
+    // An undo or redo that failed part-way, its files not reached left for a later one: [files
+    // taken back or made again, files asked for, files still where they were, native folders].
+    FsUndoPartTextId = 780389745u,
+    FsUndoPartOneTextId = 2417038462u, // the same for one file asked for
+    FsRedoPartTextId = 1277776120u,
+    FsRedoPartOneTextId = 1322380179u,
 };
 
 // One step of a file-system operation. `first` is the path worked on (the source of a copy
@@ -163,7 +170,9 @@ public:
     // before them or failing in them: they are as before the walk, to be taken out into an
     // operation of their own.
     const QList<qsizetype> &unreached() const { return m_unreached; }
-    // Takes the actions at the indices (ascending) out of the list, in order.
+    // Takes the actions at the indices (ascending) out of the list, in order. After an undo or
+    // redo that failed part-way, the last word of its report follows: how many of its files it
+    // took back or made again, and where the files of the steps left are still.
     QList<FileSystemAction> takeActions(const QList<qsizetype> &indices);
     void addAction(const FileSystemAction &action) { m_actions.append(action); }
     // Work on the disk that goes with each walk, run where its steps run (beside the window,
@@ -203,6 +212,9 @@ private:
     static void applyAction(FileSystemAction &action, bool keepsContents);
     static void undoAction(FileSystemAction &action, bool keepsContents);
     bool confirm(quint32 fallbackTextId, quint32 questionTextId) const;
+    // After an undo (backwards) or redo that failed part-way: the files it made of those asked
+    // for, and where the files of the steps it left are; nothing when none of them is a file's.
+    std::optional<LogMessage> partReport(bool backwards, qsizetype filesDone, qsizetype filesAsked) const;
     // Runs the count steps of a walk: with a window, on a worker under a progress dialog, the
     // steps given the progress for the status and a counter whose cancel they heed; otherwise
     // here, given neither. True when the worker was left running, still waiting for the disk a
@@ -219,4 +231,6 @@ private:
     bool m_left = false;
     QList<FileSystemAction> m_actions;
     QList<qsizetype> m_unreached;
+    // Said once the steps not made are taken out (see takeActions).
+    std::optional<LogMessage> m_partReport;
 };
