@@ -31,6 +31,7 @@
 #include "app/model/fileidentitylookup.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/modelinsertoperation.h"
+#include "app/operations/movefilesoperation.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
 #include "app/services/iappmainwindow.h"
@@ -487,6 +488,28 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
     auto places = std::make_shared<QHash<AudioFile *, std::pair<QString, std::optional<FileState>>>>();
     for (AudioFile *file : files)
         places->insert(file, {file->filePath(), file->diskState()});
+    // Where each file is now, and the row that shows it: a rename, an undo or a redo of one made
+    // meanwhile moves the file, and a row of another path shows it then. A row freed since is
+    // followed no further.
+    auto rows = std::make_shared<QHash<AudioFile *, std::pair<QPointer<AudioFile>, QString>>>();
+    for (AudioFile *file : files)
+        rows->insert(file, {file, file->filePath()});
+    if (OperationQueue *queue = window ? window->operationQueue() : nullptr) {
+        QObject::connect(queue, &OperationQueue::changed, writer, [rows](Operation *operation) {
+            const auto *move = qobject_cast<const MoveFilesOperation *>(operation);
+            if (!move || move->movedFiles().isEmpty())
+                return;
+            QHash<const AudioFile *, AudioFile *> movedTo;
+            for (const auto &[from, to] : move->movedFiles())
+                movedTo.insert(from, to);
+            for (auto &[row, path] : *rows) {
+                if (AudioFile *to = row ? movedTo.value(row.data()) : nullptr) {
+                    row = to;
+                    path = to->filePath();
+                }
+            }
+        });
+    }
     // The combined tags as the save took them: the user sees and changes them again from now on.
     auto tags = std::make_shared<std::vector<std::unique_ptr<AudioTag>>>();
     auto takenByFile = std::make_shared<QHash<AudioFile *, const AudioTag *>>();
@@ -497,7 +520,7 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
         }
     }
     const QPointer<AudioFileWriterThread> guarded(writer);
-    const auto ended = [guarded, files, taken, tags, takenByFile, places, log] {
+    const auto ended = [guarded, files, taken, tags, takenByFile, places, rows, log] {
         const Logger::LateScope late(log.get());
         for (AudioFile *file : taken) {
             const auto it = savesLeftRunning().find(file);
@@ -574,12 +597,45 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
                                 {kept.size(), joinedWithin(names, LogMessage::MaxArgumentLength)});
             }
         }
-        // Last, as the headline of what it did: the files it wrote, each named where it wrote
-        // them, and whether it logged errors (the files it could not save are named in them).
+        // A file that the program itself moved meanwhile did not change on disk: what the save
+        // said of it at its old place (that it changed, or got another name, there) gives way
+        // to where the program moved it. One saved before the move is named where it is now.
+        QHash<QString, QString> movedByProgram; // native path then, native path now
+        for (auto it = rows->cbegin(); it != rows->cend(); ++it) {
+            const QString then = native(places->value(it.key()).first);
+            if (const QString now = native(it->second); now != then)
+                movedByProgram.insert(then, now);
+        }
+        if (!movedByProgram.isEmpty()) {
+            const QList<LogMessage> said = log->messages();
+            QList<std::pair<QString, QString>> notSaved;
+            // Those found changed: what follows of them is the reading of their old place.
+            QSet<QString> found;
+            log->clear();
+            for (const LogMessage &message : said) {
+                const QString path = message.arguments.value(0).toString();
+                const auto now = movedByProgram.constFind(path);
+                if (now != movedByProgram.cend()
+                    && (message.code == FileChangedOnDiskTextId || message.code == FileReplacementLinkedTextId
+                        || message.code == FileChangedAfterWriteTextId)) {
+                    if (message.code != FileChangedAfterWriteTextId)
+                        notSaved.append({now.key(), now.value()});
+                    found.insert(path);
+                    continue;
+                }
+                if (found.contains(path))
+                    continue;
+                log->log(message);
+            }
+            for (const auto &[then, now] : std::as_const(notSaved))
+                Logger::error(LateSaveMovedTextId, {then, now});
+        }
+        // Last, as the headline of what it did: the files it wrote, each named where it is now,
+        // and whether it logged errors (the files it could not save are named in them).
         const QList<AudioFile *> saved = guarded ? guarded->savedAudioFiles : QList<AudioFile *>();
         QStringList names;
         for (AudioFile *file : saved)
-            names.append(native(places->value(file, {file->filePath(), std::nullopt}).first));
+            names.append(native(rows->value(file, {file, file->filePath()}).second));
         const QString named = joinedWithin(names, LogMessage::MaxArgumentLength);
         const bool failed = log->lastError().level != LogLevel::NoLevel;
         if (failed && saved.isEmpty())

@@ -88,6 +88,9 @@ enum AudioFileLoadingTextId : quint32 {
     LateSaveFailedOneTextId = 3829104651u,
     LateSaveFailedNoneSavedTextId = 1047316829u,
     StillBeingSavedTextId = 906617355u, // [native path]: a file such a writer is still on
+    // A file such a writer did not save because the program moved it meanwhile (a rename, or its
+    // undo or redo): [native path then, native path now].
+    LateSaveMovedTextId = 3258800690u,
     // [native path]: a file that other work left running (a move, a copy) may still change.
     StillBeingChangedTextId = 3995139666u,
     // Files such a writer wrote after the user changed their rows again: [count, native paths].

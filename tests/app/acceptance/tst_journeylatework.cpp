@@ -56,6 +56,7 @@
 #include "app/shell/appmainwindow.h"
 #include "app/shell/audiofiletableview.h"
 #include "app/shell/shelltextids.h"
+#include "app/shell/support_shell.h"
 #include "app/tagscript/namingpattern.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/log/bufferedlogger.h"
@@ -293,6 +294,8 @@ class TestJourneyLateWork : public QObject
     // unread. The state is shared: the poll ends at its next look once the watch is gone.
     struct LateBoxes {
         QStringList texts;
+        // Each box's messages, one text a line.
+        QStringList details;
         bool watching = true;
     };
     class LateBoxWatch
@@ -310,6 +313,8 @@ class TestJourneyLateWork : public QObject
                         return true;
                     if (auto *box = lateBox(shown)) {
                         boxes->texts.append(box->textLabel->text().remove(QChar(0x200B)));
+                        const BufferedLogger *kept = box->findChild<BufferedLogger *>();
+                        boxes->details.append(kept ? logText(*kept) : QString());
                         box->close();
                     }
                     return false;
@@ -320,6 +325,7 @@ class TestJourneyLateWork : public QObject
         LateBoxWatch(const LateBoxWatch &) = delete;
         LateBoxWatch &operator=(const LateBoxWatch &) = delete;
         const QStringList &texts() const { return m_boxes->texts; }
+        const QStringList &details() const { return m_boxes->details; }
 
     private:
         static LogMessageDialog *lateBox(QWidget *shown)
@@ -618,6 +624,96 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts().size(), 1);
         share.clearFaults();
         unload(album + other);
+    }
+
+    // A save of renamed files cancelled while a call of its first file stalls; the edit and the
+    // rename are undone meanwhile, moving the files back. Once the call returns, the late save's
+    // word names the file it could not save where the undo moved it, as moved by the program,
+    // never as changed on disk or by another program, and its old name nowhere else.
+    void lateSaveAfterUndoneRename()
+    {
+        const QString title = QStringLiteral("First");
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 4;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        QStringList before;
+        for (const AudioFile *file : filesIn(album))
+            before.append(file->filePath());
+        selectRows(filesIn(album));
+        QStringList reports;
+        QVERIFY(renameThroughDialog(QStringLiteral("Renamed %_counter%"), [](RenameDialog *) {}, &reports));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            filesIn(album).size() == Count && filesIn(album).first()->fileName().startsWith(QLatin1String("Renamed")),
+            true, 60000);
+        QList<AudioFile *> renamed = filesIn(album);
+        QStringList renamedPaths;
+        for (const AudioFile *file : renamed)
+            renamedPaths.append(file->filePath());
+        editTitles(renamed, title);
+        share.stall(QStringLiteral("open"), QStringLiteral("/Renamed "), 120);
+        selectRows(renamed);
+        const auto restoreDelay = showProgressAtOnce();
+        reports.clear();
+        cancelWhenStalled(share);
+        acceptNextLogDialog(&reports);
+        QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(reports.first().contains(QStringLiteral("left unsaved")), qPrintable(reports.first()));
+        QVERIFY(LeftWork::running());
+
+        // The edit, then the rename, asked first, undone while the save waits; the undo's moves wait
+        // for the stalled call too, which then returns.
+        QVERIFY(activateJourneyWindow(window));
+        QTest::keySequence(window->tableView(), QKeySequence::Undo);
+        QStringList asked;
+        answerNextModal(QMessageBox::Yes, &asked, 60000);
+        onNextModal(
+            [&share](QWidget *modal) {
+                auto *progress = qobject_cast<ProgressDialog *>(modal);
+                if (!progress || !progress->isVisible())
+                    return false;
+                QTest::qWait(500);
+                share.release();
+                return true;
+            },
+            60000);
+        const LateBoxWatch boxes;
+        QTest::keySequence(window->tableView(), QKeySequence::Undo);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(album).size() == Count && filesIn(album).first()->filePath() == before.first(),
+                                  true, 60000);
+        QVERIFY(leftWorkEnded());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, 30000);
+        const QString late = boxes.texts().first() + u'\n' + boxes.details().first();
+        // What the disk holds: every file back under its old name, some with the late save's title.
+        QCOMPARE(QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), Count);
+        for (qsizetype i = 0; i < Count; ++i) {
+            QVERIFY(!QFileInfo::exists(renamedPaths.at(i)));
+            // Written late: named where it is now.
+            if (titleOnDisk(before.at(i)) == title)
+                QVERIFY2(late.contains(QDir::toNativeSeparators(before.at(i))), qPrintable(late));
+        }
+        // The first file, the one whose call stalled, was written before the undo moved it or is
+        // named as moved by the program.
+        if (titleOnDisk(before.first()) != title)
+            QVERIFY2(late.contains(QStringLiteral("%1 was not saved late: while its save waited, the program moved the "
+                                                  "file there from %2")
+                                       .arg(QDir::toNativeSeparators(before.first()),
+                                            QDir::toNativeSeparators(renamedPaths.first()))),
+                     qPrintable(late));
+        // The old names only where the move is told.
+        for (const QString &line : late.split(u'\n')) {
+            for (const QString &path : std::as_const(renamedPaths)) {
+                if (line.contains(QDir::toNativeSeparators(path)))
+                    QVERIFY2(line.contains(QStringLiteral("the program moved the file there")), qPrintable(late));
+            }
+        }
+        QVERIFY2(!late.contains(QStringLiteral("changed on disk")) && !late.contains(QStringLiteral("another program")),
+                 qPrintable(late));
+        unload(filesIn(album));
     }
 
     // A rename on a share that answers each call late, cancelled while it changes the files:
