@@ -259,6 +259,21 @@ qsizetype reportUndecodable(const QList<QByteArray> &paths)
     return audioFiles;
 }
 
+// Puts back what a save stopped part-way left (a kill, a failed write that could not be put
+// back at once), before this load or save touches the files. That is the stopped save's matter,
+// not this work's: what it says goes to the run's logs and, once, into a box of its own beside
+// the window, never into this work's report, whose errors or warnings it would pass for.
+void recoverStoppedSaves(IAppMainWindow *window)
+{
+    BufferedLogger own(nullptr, false);
+    {
+        const Logger::LateScope apart(&own);
+        recoverRollbackJournals();
+    }
+    if (window && own.lastErrorOrWarning().level != LogLevel::NoLevel)
+        window->showLateMessages(own);
+}
+
 // The saved files' cells stop showing as modified.
 void markSaved(IAppMainWindow *window, const QList<AudioFile *> &files,
                const QList<ModelDataType> &changedTypes)
@@ -752,9 +767,8 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (!report)
         ownLogger.emplace();
     BufferedLogger &logger = report ? *report : *ownLogger;
-    // A file that a stopped save left part-way is put back before it is read, and the load's
-    // report says so.
-    recoverRollbackJournals();
+    // A file that a stopped save left part-way is put back before it is read.
+    recoverStoppedSaves(window);
     const std::optional<QStringList> found = newAudioFilePaths(
         paths, model->modelData(),
         text(countTextId(paths.size(), ReadingFilesOneTextId, ReadingFilesTextId), {QString::number(paths.size())}),
@@ -939,8 +953,8 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     BufferedLogger logger;
     // A signal now ends the process only once the writers stopped with their files whole.
     std::optional<StopSignals::SaveScope> saving(std::in_place);
-    // A file that a stopped save left part-way is put back first, and the report says so.
-    recoverRollbackJournals();
+    // A file that a stopped save left part-way is put back first.
+    recoverStoppedSaves(window);
 
     // Two writers must never work on one file, and a second write of a file through another
     // path would use offsets the first one made stale: each file on disk is written once.

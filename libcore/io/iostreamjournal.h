@@ -90,8 +90,9 @@ public:
 
     // Puts back a file that writes in place left part-way, from its records in a journal read
     // back (the target at that index), appending the undo's own progress to the journal, once the
-    // file is found in a state that the stopped write may have left. Logs what it put back, and
-    // the failures that keep the journal for later (Kept). A file that is not there now is Away;
+    // file is found in a state that the stopped write may have left. Logs what it put back; a
+    // failure that keeps the journal for later is Kept, with the system's reason in `keptReason`
+    // for the caller to name. A file that is not there now is Away;
     // one that a folder walk found and whose way from the walk's top now leads through another
     // user's link is ThroughLink (the link in `refused`): the save went through none. One in
     // another state, or another file under its name, is SetAside with the reason's text id, and
@@ -100,7 +101,7 @@ public:
     // NotWritten: nothing needed putting back (its times go back where the records allow it).
     enum class Recovery { PutBack, Kept, Away, ThroughLink, SetAside, NotWritten };
     static Recovery recover(RollbackJournal &journal, const RollbackJournalContents &contents, int target,
-                            quint32 *setAsideReason, RefusedLink *refused);
+                            quint32 *setAsideReason, RefusedLink *refused, QString *keptReason);
 
 private:
     struct Step {

@@ -30,6 +30,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "app/acceptance/support_acceptance.h"
@@ -623,6 +624,83 @@ private Q_SLOTS:
         // Said once.
         QCOMPARE(boxes.texts().size(), 1);
         share.clearFaults();
+        unload(album + other);
+    }
+
+    // A save cancelled while the write of one file stalls; the write then fails, and so does
+    // putting the file back, so its journal stays. Each later save of other files tries to put
+    // it back first: that is said once, failing or done, in a box of its own beside the window,
+    // and never in the later saves' reports, which count their own files alone.
+    void putBackOfStalledSaveSaidApart()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        share.setDirectIo(true);
+        QVERIFY(loadShare(share, QStringLiteral("Album"), 6));
+        // A second name elsewhere has the file written in place, under a roll-back journal; the
+        // album is loaded again as the disk now has it.
+        QVERIFY(::link(QFile::encodeName(share.path(QStringLiteral("Album/03.mp3"))).constData(),
+                       QFile::encodeName(share.path(QStringLiteral("second name.mp3"))).constData())
+                == 0);
+        unload(filesIn(share.path(QStringLiteral("Album"))));
+        dropOnTable(share.path(QStringLiteral("Album")));
+        QVERIFY(QTest::qWaitFor([&] { return filesIn(share.path(QStringLiteral("Album"))).size() == 6; }, 60000));
+        QVERIFY(loadShare(share, QStringLiteral("Other"), 4));
+        const QList<AudioFile *> album = filesIn(share.path(QStringLiteral("Album")));
+        const QList<AudioFile *> other = filesIn(share.path(QStringLiteral("Other")));
+        const QString held = QDir::toNativeSeparators(share.path(QStringLiteral("Album/03.mp3")));
+        editTitles(album, QStringLiteral("First"));
+        // The stalled call (the room taken for the grown tag) and the first write go through once
+        // the stall ends; every write of the file after them fails, its put-back's too.
+        share.fail(QStringLiteral("EIO"), QStringLiteral("write"), QStringLiteral("/Album/03.mp3"), 0, 2);
+        share.stall(QStringLiteral("write"), QStringLiteral("/Album/03.mp3"), 120);
+        selectRows(album);
+        const auto restoreDelay = showProgressAtOnce();
+        QStringList reports;
+        cancelWhenStalled(share);
+        acceptNextLogDialog(&reports);
+        QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(reports.first().contains(QStringLiteral("left unsaved")), qPrintable(reports.first()));
+
+        const LateBoxWatch boxes;
+        share.release();
+        QVERIFY(leftWorkEnded());
+        // The late save's own word.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, 30000);
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("ended with errors")), qPrintable(boxes.texts().first()));
+
+        const auto saveOther = [&](int round) {
+            editTitles(other, QStringLiteral("Other %1").arg(round));
+            selectRows(other);
+            reports.clear();
+            acceptNextLogDialog(&reports);
+            QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+            const QString report = reports.first();
+            QVERIFY2(report.contains(QStringLiteral("4 files saved")) && !report.contains(QStringLiteral("error"))
+                         && !report.contains(QStringLiteral("warning")) && !report.contains(held),
+                     qPrintable(report));
+            for (AudioFile *file : other)
+                QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Other %1").arg(round));
+        };
+        // While the share fails its writes, the file cannot be put back: said once.
+        saveOther(0);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 2, 30000);
+        QVERIFY2(boxes.texts().at(1).contains(held) && boxes.texts().at(1).contains(QStringLiteral("could not be put back")),
+                 qPrintable(boxes.texts().at(1)));
+        saveOther(1);
+        // Once the share writes again, the next save puts it back, and that is said once too.
+        share.clearFaults();
+        saveOther(2);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 3, 30000);
+        QVERIFY2(boxes.texts().at(2).contains(held) && boxes.texts().at(2).contains(QStringLiteral("was put back")),
+                 qPrintable(boxes.texts().at(2)));
+        saveOther(3);
+        QTest::qWait(1000);
+        QCOMPARE(boxes.texts().size(), 3);
+        QCOMPARE(titleOnDisk(held), QStringLiteral("Zero"));
         unload(album + other);
     }
 
