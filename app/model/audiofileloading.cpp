@@ -1142,7 +1142,8 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
         // the user's; a file that held every byte the save would write was left as it was.
         const qsizetype written = saved.size() - unwritten.size();
         const qsizetype withChanges = std::count_if(saved.cbegin(), saved.cend(), [&](AudioFile *file) {
-            return !unwritten.contains(file) && (!tracker || !tracker->knows(file) || modified.contains(file));
+            return !unwritten.contains(file)
+                && (!tracker || !tracker->knows(file) || modified.contains(file));
         });
         if (written == 0)
             Logger::info(countTextId(saved.size(), NoneWrittenOneTextId, NoneWrittenTextId), {saved.size()});

@@ -514,7 +514,7 @@ std::optional<LogMessage> FileSystemOperation::partReport(bool backwards, qsizet
         if (!carriesFile(action))
             continue;
         ++still;
-        const QString at = !backwards          ? action.first.toString()
+        const QString at = !backwards ? action.first.toString()
             : action.placed.isEmpty() ? action.second.toString()
                                       : action.placed;
         folders.append(native(parentPath(withoutTrailingSlash(at))));

@@ -23,10 +23,10 @@ enum FileSystemOperationTextId : quint32 {
     FsApplyFailedTextId = 0x4D466F7Au,
     FsUndoFailedTextId = 0x5DCE044Eu,
     // What an apply or redo, or an undo, did: [changes made, changes asked for].
-    FsDoneTextId = 0xA5EE8C4Cu,      // "made %1 of %2 changes of files and folders"
-    FsDoneOneTextId = 0xDBB58492u,   // the same for one change asked for
-    FsUndoneTextId = 0xAB7087BDu,    // "took back %1 of %2 changes of files and folders"
-    FsUndoneOneTextId = 0xAEB749C1u, // the same for one change asked for
+    FsDoneTextId = 0xA5EE8C4Cu,                 // "made %1 of %2 changes of files and folders"
+    FsDoneOneTextId = 0xDBB58492u,              // the same for one change asked for
+    FsUndoneTextId = 0xAB7087BDu,               // "took back %1 of %2 changes of files and folders"
+    FsUndoneOneTextId = 0xAEB749C1u,            // the same for one change asked for
     FsUndoMoveSourceExistsTextId = 0xCBA9B683u, // [source, moved item]
     // Applying, by action kind.
     FsWriteNoPathTextId = 0xCE53F4D8u,
@@ -61,10 +61,10 @@ enum FileSystemOperationTextId : quint32 {
     FsUndoRemoveFileExistsTextId = 0x2B30FAEEu,  // [path]
     FsFileRestoredTextId = 0xA47B6272u,          // [path]
     FsUndoCopyNoPathTextId = 0xFE07CC51u,
-    FsUndoCopySourceMissingTextId = 0x66C080BFu, // [source, copy]
+    FsUndoCopySourceMissingTextId = 0x66C080BFu,   // [source, copy]
     FsUndoCopySourceUnreachedTextId = 1680903282u, // [source, copy, the system's reason]
-    FsUndoCopyChangedTextId = 760419296u,        // [source, copy]
-    FsCopyUndoneTextId = 0x0D44F43Au,            // [source, copy]
+    FsUndoCopyChangedTextId = 760419296u,          // [source, copy]
+    FsCopyUndoneTextId = 0x0D44F43Au,              // [source, copy]
     FsUndoMoveNoPathTextId = 0xA56F2610u,
     FsMoveUndoneTextId = 0x29DB21F6u, // [source, moved item]
     FsUndoCreateFolderNoPathTextId = 0xAC684EC5u,

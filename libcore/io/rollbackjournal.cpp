@@ -1132,8 +1132,8 @@ int recoverRollbackJournals()
             switch (IoStreamJournal::recover(journal, contents, int(i), &reason, &link, &keptReason)) {
             case IoStreamJournal::Recovery::Kept:
                 waiting = true;
-                sayOnce(RollbackFailedTextId, {native(contents.targets.at(i).filePath), keptReason, native(path)},
-                        Error);
+                sayOnce(RollbackFailedTextId,
+                        {native(contents.targets.at(i).filePath), keptReason, native(path)}, Error);
                 continue;
             case IoStreamJournal::Recovery::Away:
                 waiting = true;

@@ -699,7 +699,8 @@ private Q_SLOTS:
             QStringList list;
             for (const QString &name : Names) {
                 const QFileInfo info(pathOf(name));
-                list.append(QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
+                list.append(
+                    QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
             }
             return list;
         };
@@ -714,8 +715,9 @@ private Q_SLOTS:
         if (written == 0)
             argInPlace(said, QString::number(Names.size()));
         else
-            said = fillPlaceholders(said, {QString::number(written), QString::number(Names.size()), QStringLiteral("0"),
-                                           QString::number(Names.size() - written)});
+            said = fillPlaceholders(said,
+                                    {QString::number(written), QString::number(Names.size()),
+                                     QStringLiteral("0"), QString::number(Names.size() - written)});
         QVERIFY2(reports.join(u'\n').contains(upperCaseFirst(said)), qPrintable(reports.join(u'\n')));
         QCOMPARE(fieldOnDisk(QStringLiteral("comment")), comments);
     }

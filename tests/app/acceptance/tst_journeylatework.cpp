@@ -461,7 +461,8 @@ private Q_SLOTS:
             QStringList list;
             for (const AudioFile *file : files) {
                 const QFileInfo info(file->filePath());
-                list.append(QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
+                list.append(
+                    QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
             }
             return list;
         };
@@ -474,12 +475,14 @@ private Q_SLOTS:
         int written = 0;
         for (qsizetype i = 0; i < files.size(); ++i)
             written += before.at(i) != after.at(i) ? 1 : 0;
-        const qsizetype changed = std::count_if(files.cbegin(), files.cend(),
-                                                [&held](AudioFile *file) { return held.contains(file->filePath()); });
+        const qsizetype changed = std::count_if(files.cbegin(), files.cend(), [&held](AudioFile *file) {
+            return held.contains(file->filePath());
+        });
         const QString counted = written == FileCount
             ? QStringLiteral("%1 files written; %2 of them held unsaved changes").arg(FileCount).arg(changed)
-            : QStringLiteral("%1 of %2 files written, %3 of them with unsaved changes; left as they were, as they "
-                             "already held what the save would write: %4")
+            : QStringLiteral(
+                  "%1 of %2 files written, %3 of them with unsaved changes; left as they were, as they "
+                  "already held what the save would write: %4")
                   .arg(written)
                   .arg(FileCount)
                   .arg(changed)
@@ -645,7 +648,8 @@ private Q_SLOTS:
                 == 0);
         unload(filesIn(share.path(QStringLiteral("Album"))));
         dropOnTable(share.path(QStringLiteral("Album")));
-        QVERIFY(QTest::qWaitFor([&] { return filesIn(share.path(QStringLiteral("Album"))).size() == 6; }, 60000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return filesIn(share.path(QStringLiteral("Album"))).size() == 6; }, 60000));
         QVERIFY(loadShare(share, QStringLiteral("Other"), 4));
         const QList<AudioFile *> album = filesIn(share.path(QStringLiteral("Album")));
         const QList<AudioFile *> other = filesIn(share.path(QStringLiteral("Other")));
@@ -669,7 +673,8 @@ private Q_SLOTS:
         QVERIFY(leftWorkEnded());
         // The late save's own word.
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, 30000);
-        QVERIFY2(boxes.texts().first().contains(QStringLiteral("ended with errors")), qPrintable(boxes.texts().first()));
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("ended with errors")),
+                 qPrintable(boxes.texts().first()));
 
         const auto saveOther = [&](int round) {
             editTitles(other, QStringLiteral("Other %1").arg(round));
@@ -679,7 +684,8 @@ private Q_SLOTS:
             QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
             QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
             const QString report = reports.first();
-            QVERIFY2(report.contains(QStringLiteral("4 files saved")) && !report.contains(QStringLiteral("error"))
+            QVERIFY2(report.contains(QStringLiteral("4 files saved"))
+                         && !report.contains(QStringLiteral("error"))
                          && !report.contains(QStringLiteral("warning")) && !report.contains(held),
                      qPrintable(report));
             for (AudioFile *file : other)
@@ -688,14 +694,16 @@ private Q_SLOTS:
         // While the share fails its writes, the file cannot be put back: said once.
         saveOther(0);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 2, 30000);
-        QVERIFY2(boxes.texts().at(1).contains(held) && boxes.texts().at(1).contains(QStringLiteral("could not be put back")),
+        QVERIFY2(boxes.texts().at(1).contains(held)
+                     && boxes.texts().at(1).contains(QStringLiteral("could not be put back")),
                  qPrintable(boxes.texts().at(1)));
         saveOther(1);
         // Once the share writes again, the next save puts it back, and that is said once too.
         share.clearFaults();
         saveOther(2);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 3, 30000);
-        QVERIFY2(boxes.texts().at(2).contains(held) && boxes.texts().at(2).contains(QStringLiteral("was put back")),
+        QVERIFY2(boxes.texts().at(2).contains(held)
+                     && boxes.texts().at(2).contains(QStringLiteral("was put back")),
                  qPrintable(boxes.texts().at(2)));
         saveOther(3);
         QTest::qWait(1000);
@@ -722,9 +730,11 @@ private Q_SLOTS:
             before.append(file->filePath());
         selectRows(filesIn(album));
         QStringList reports;
-        QVERIFY(renameThroughDialog(QStringLiteral("Renamed %_counter%"), [](RenameDialog *) {}, &reports));
+        QVERIFY(renameThroughDialog(
+            QStringLiteral("Renamed %_counter%"), [](RenameDialog *) {}, &reports));
         QTRY_COMPARE_WITH_TIMEOUT(
-            filesIn(album).size() == Count && filesIn(album).first()->fileName().startsWith(QLatin1String("Renamed")),
+            filesIn(album).size() == Count
+                && filesIn(album).first()->fileName().startsWith(QLatin1String("Renamed")),
             true, 60000);
         QList<AudioFile *> renamed = filesIn(album);
         QStringList renamedPaths;
@@ -761,7 +771,8 @@ private Q_SLOTS:
         const LateBoxWatch boxes;
         QTest::keySequence(window->tableView(), QKeySequence::Undo);
         QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(filesIn(album).size() == Count && filesIn(album).first()->filePath() == before.first(),
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(album).size() == Count
+                                      && filesIn(album).first()->filePath() == before.first(),
                                   true, 60000);
         QVERIFY(leftWorkEnded());
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, 30000);
@@ -777,19 +788,22 @@ private Q_SLOTS:
         // The first file, the one whose call stalled, was written before the undo moved it or is
         // named as moved by the program.
         if (titleOnDisk(before.first()) != title)
-            QVERIFY2(late.contains(QStringLiteral("%1 was not saved late: while its save waited, the program moved the "
-                                                  "file there from %2")
-                                       .arg(QDir::toNativeSeparators(before.first()),
-                                            QDir::toNativeSeparators(renamedPaths.first()))),
+            QVERIFY2(late.contains(
+                         QStringLiteral("%1 was not saved late: while its save waited, the program moved the "
+                                        "file there from %2")
+                             .arg(QDir::toNativeSeparators(before.first()),
+                                  QDir::toNativeSeparators(renamedPaths.first()))),
                      qPrintable(late));
         // The old names only where the move is told.
         for (const QString &line : late.split(u'\n')) {
             for (const QString &path : std::as_const(renamedPaths)) {
                 if (line.contains(QDir::toNativeSeparators(path)))
-                    QVERIFY2(line.contains(QStringLiteral("the program moved the file there")), qPrintable(late));
+                    QVERIFY2(line.contains(QStringLiteral("the program moved the file there")),
+                             qPrintable(late));
             }
         }
-        QVERIFY2(!late.contains(QStringLiteral("changed on disk")) && !late.contains(QStringLiteral("another program")),
+        QVERIFY2(!late.contains(QStringLiteral("changed on disk"))
+                     && !late.contains(QStringLiteral("another program")),
                  qPrintable(late));
         unload(filesIn(album));
     }

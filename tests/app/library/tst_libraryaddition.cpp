@@ -2373,8 +2373,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("move");
         QTest::addColumn<QString>("counts");
-        QTest::newRow("move") << true << "in the library 2, still where they were 2, in both places 0, in neither 0.";
-        QTest::newRow("copy") << false << "in the library 0, still where they were 2, in both places 2, in neither 0.";
+        QTest::newRow("move") << true
+                              << "in the library 2, still where they were 2, in both places 0, in neither 0.";
+        QTest::newRow("copy") << false
+                              << "in the library 0, still where they were 2, in both places 2, in neither 0.";
     }
 
     void additionKilledIsNamedAtTheNextStart()

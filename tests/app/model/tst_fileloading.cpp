@@ -730,12 +730,14 @@ void TestFileLoading::saveAudioFiles_countsFilesWithChanges_data()
         << "1 of 3 files written, 1 of them with unsaved changes; left as they were, as they already held "
            "what the save would write: 2";
     // Two writers.
-    QTest::newRow("5 of 30") << 30 << 5 << quint32(SomeWrittenTextId) << QVariantList{5, 30, 5, 25}
-                             << "5 of 30 files written, 5 of them with unsaved changes; left as they were, as "
-                                "they already held what the save would write: 25";
-    QTest::newRow("none of three") << 3 << 0 << quint32(NoneWrittenTextId) << QVariantList{3}
-                                   << "3 files saved; none was written, as each already held what the save would "
-                                      "write";
+    QTest::newRow("5 of 30")
+        << 30 << 5 << quint32(SomeWrittenTextId) << QVariantList{5, 30, 5, 25}
+        << "5 of 30 files written, 5 of them with unsaved changes; left as they were, as "
+           "they already held what the save would write: 25";
+    QTest::newRow("none of three")
+        << 3 << 0 << quint32(NoneWrittenTextId) << QVariantList{3}
+        << "3 files saved; none was written, as each already held what the save would "
+           "write";
     QTest::newRow("one file, unchanged")
         << 1 << 0 << quint32(NoneWrittenOneTextId) << QVariantList{1}
         << "1 file saved; it was not written, as it already held what the save would write";
@@ -1134,7 +1136,8 @@ void TestFileLoading::saveAudioFiles_countsWhatItWrote()
     const auto saveAll = [&](int retitled) {
         if (retitled >= 0) {
             auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
-            update->workingTag(files.at(retitled))->setItemValue(TagItemType::Title, QStringLiteral("changed"));
+            update->workingTag(files.at(retitled))
+                ->setItemValue(TagItemType::Title, QStringLiteral("changed"));
             window.operationQueue()->apply(update);
         }
         QList<std::optional<std::tuple<quint64, qint64, qint64, long>>> before;
@@ -1153,9 +1156,9 @@ void TestFileLoading::saveAudioFiles_countsWhatItWrote()
         const int changes = retitled >= 0 ? 1 : 0;
         const LogMessage said = window.shownMessages.value(0).value(window.shownMessages.value(0).size() - 1);
         const LogMessage expected = written == 0 ? LogMessage(NoneWrittenTextId, Info, {3})
-            : written == 3 && changes == 1   ? LogMessage(SomeFilesSavedTextId, Info, {1, 3})
-            : written == 3                   ? LogMessage(NoChangesSavedTextId, Info, {3})
-                                             : LogMessage(SomeWrittenTextId, Info, {written, 3, changes, 3 - written});
+            : written == 3 && changes == 1       ? LogMessage(SomeFilesSavedTextId, Info, {1, 3})
+            : written == 3                       ? LogMessage(NoChangesSavedTextId, Info, {3})
+                           : LogMessage(SomeWrittenTextId, Info, {written, 3, changes, 3 - written});
         if (said.code != expected.code || said.arguments != expected.arguments) {
             qWarning("%d written, said: %s", written, qPrintable(said.text()));
             return -1;
@@ -1165,8 +1168,9 @@ void TestFileLoading::saveAudioFiles_countsWhatItWrote()
     QVERIFY(saveAll(0) >= 1);
     QCOMPARE(saveAll(1), 1);
     QCOMPARE(saveAll(-1), 0);
-    QCOMPARE(window.shownMessages.value(0).last().text(),
-             QStringLiteral("3 files saved; none was written, as each already held what the save would write"));
+    QCOMPARE(
+        window.shownMessages.value(0).last().text(),
+        QStringLiteral("3 files saved; none was written, as each already held what the save would write"));
     for (qsizetype i = 0; i < paths.size(); ++i)
         QCOMPARE(titleOnDisk(paths.at(i)), i < 2 ? QStringLiteral("changed") : QStringLiteral("original"));
     // Saved all the same: no cell shows a change.

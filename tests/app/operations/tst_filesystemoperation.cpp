@@ -749,11 +749,13 @@ private Q_SLOTS:
         const LogMessage last = window.shownMessages.first().last();
         QCOMPARE(last.code, quint32(FsUndoPartTextId));
         QCOMPARE(last.level, Error);
-        QCOMPARE(last.text(), QStringLiteral("%1 of %2 files taken back; %3 not, still in %4, where Undo can take them back")
-                                  .arg(room)
-                                  .arg(Count)
-                                  .arg(Count - room)
-                                  .arg(QDir::toNativeSeparators(other)));
+        QCOMPARE(
+            last.text(),
+            QStringLiteral("%1 of %2 files taken back; %3 not, still in %4, where Undo can take them back")
+                .arg(room)
+                .arg(Count)
+                .arg(Count - room)
+                .arg(QDir::toNativeSeparators(other)));
         // What was not taken back is the next to undo, with its folder; what was, the next to redo.
         auto *rest = qobject_cast<MoveFilesOperation *>(queue.undoOperation());
         QVERIFY(rest);
