@@ -405,6 +405,8 @@ void AudioFileWriterThread::run()
             } else {
                 showWhatTheFileHolds(file, copy.get(), settings->updateTaggingDate, setCounts.take(file));
             }
+            if (copy->stream()->committedNothing())
+                unwrittenAudioFiles.insert(file);
             handOver(copy.get());
             writtenCopies.insert(file, copy.release());
             savedAudioFiles.append(file);

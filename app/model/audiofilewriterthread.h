@@ -117,6 +117,9 @@ public:
 
     // The files saved without failure; read it only once the thread has stopped.
     QList<AudioFile *> savedAudioFiles;
+    // Those of them whose bytes the save left as they were: each held every byte it would have
+    // written, and keeps its times. Read it only once the thread has stopped.
+    QSet<AudioFile *> unwrittenAudioFiles;
     // For each saved file, the item types of which a value set is not held by the tags
     // written (the tag formats cannot store it); read it only once the thread has stopped.
     QMap<AudioFile *, QList<int>> unstoredItemTypes;

@@ -27,6 +27,7 @@
 #include "libcore/progress/progressthread.h"
 #include "libcore/text/counttext.h"
 #include "libcore/text/formatting.h"
+#include "libcore/text/joinedlist.h"
 #include "libcore/text/texttable.h"
 #include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
@@ -222,10 +223,16 @@ void leaveOut(FileSystemAction &action, qsizetype index, bool keepUnreached, QLi
     }
 }
 
+// Whether the step copies or moves a file (or a folder): what the user counts.
+bool carriesFile(const FileSystemAction &action)
+{
+    return action.kind == FileSystemAction::CopyAction || action.kind == FileSystemAction::MoveAction;
+}
+
 // Whether the step copies or moves an item into the folder.
 bool liesInside(const FileSystemAction &action, const QString &folder)
 {
-    if (action.kind != FileSystemAction::CopyAction && action.kind != FileSystemAction::MoveAction)
+    if (!carriesFile(action))
         return false;
     const QString outer = withoutTrailingSlash(folder);
     const QString target =
@@ -297,6 +304,9 @@ struct FileSystemOperation::WalkState {
     QList<FileSystemAction> actions;
     qsizetype asked = 0;
     qsizetype done = 0;
+    // The same for the copies and moves, the files the user sees.
+    qsizetype filesAsked = 0;
+    qsizetype filesDone = 0;
     bool failed = false;
     bool canceled = false;
     QList<qsizetype> unreached;
@@ -353,6 +363,8 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                 }
                 if (action.kind != FileSystemAction::NoAction) {
                     ++state->asked;
+                    if (carriesFile(action))
+                        ++state->filesAsked;
                     if (counter && counter->isCanceled()) {
                         state->canceled = true;
                         leaveOut(state->actions[index], index, keepUnreached, state->unreached);
@@ -422,6 +434,8 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                             ++state->done;
                         else
                             state->failed = true;
+                        if (made && carriesFile(asBefore))
+                            ++state->filesDone;
                         if (kept)
                             state->unreached.append(index);
                     }
@@ -516,6 +530,8 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                     if (action.kind == FileSystemAction::InertAction || action.kind == FileSystemAction::NoAction)
                         continue;
                     ++state->asked;
+                    if (carriesFile(action))
+                        ++state->filesAsked;
                 }
                 leaveOut(action, index, keepUnreached, state->unreached);
             }
@@ -526,6 +542,9 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
         followEndedRenames(state->ended);
     }
     std::sort(m_unreached.begin(), m_unreached.end());
+    m_partReport.reset();
+    if (state->failed && keepUnreached)
+        m_partReport = partReport(backwards, state->filesDone, state->filesAsked);
     if (state->asked > 0)
         Logger::info(countTextId(state->asked, doneOneTextId, doneTextId),
                      {qlonglong(state->done), qlonglong(state->asked)});
@@ -536,8 +555,37 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
         fail(failureCode);
 }
 
+std::optional<LogMessage> FileSystemOperation::partReport(bool backwards, qsizetype filesDone,
+                                                          qsizetype filesAsked) const
+{
+    // Where each file of a step left is: where the change put it, for an undo; where it was
+    // before, for a redo. As the steps know it: the window asks the disk nothing.
+    QStringList folders;
+    qsizetype still = 0;
+    for (qsizetype index : m_unreached) {
+        const FileSystemAction &action = m_actions.at(index);
+        if (!carriesFile(action))
+            continue;
+        ++still;
+        const QString at = !backwards ? action.first.toString()
+            : action.placed.isEmpty() ? action.second.toString()
+                                      : action.placed;
+        folders.append(native(parentPath(withoutTrailingSlash(at))));
+    }
+    if (still == 0)
+        return std::nullopt;
+    folders.removeDuplicates();
+    const quint32 code = backwards ? countTextId(filesAsked, FsUndoPartOneTextId, FsUndoPartTextId)
+                                   : countTextId(filesAsked, FsRedoPartOneTextId, FsRedoPartTextId);
+    return LogMessage(code, Error,
+                      flattenArguments({qlonglong(filesDone), qlonglong(filesAsked), qlonglong(still),
+                                        joinedWithin(folders, LogMessage::MaxArgumentLength)}));
+}
+
 QList<FileSystemAction> FileSystemOperation::takeActions(const QList<qsizetype> &indices)
 {
+    if (const std::optional<LogMessage> report = std::exchange(m_partReport, std::nullopt))
+        Logger::logToAll(*report);
     QList<FileSystemAction> taken;
     taken.reserve(indices.size());
     QList<FileSystemAction> kept;
@@ -558,9 +606,7 @@ QList<FileSystemAction> FileSystemOperation::takeActions(const QList<qsizetype> 
 
 qsizetype FileSystemOperation::fileCount() const
 {
-    return std::count_if(m_actions.cbegin(), m_actions.cend(), [](const FileSystemAction &action) {
-        return action.kind == FileSystemAction::CopyAction || action.kind == FileSystemAction::MoveAction;
-    });
+    return std::count_if(m_actions.cbegin(), m_actions.cend(), carriesFile);
 }
 
 bool FileSystemOperation::isEmpty() const

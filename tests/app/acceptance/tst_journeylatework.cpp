@@ -33,6 +33,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "app/acceptance/support_acceptance.h"
@@ -60,6 +61,7 @@
 #include "app/shell/appmainwindow.h"
 #include "app/shell/audiofiletableview.h"
 #include "app/shell/shelltextids.h"
+#include "app/shell/support_shell.h"
 #include "app/tagscript/namingpattern.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/log/bufferedlogger.h"
@@ -317,6 +319,8 @@ class TestJourneyLateWork : public QObject
     // unread. The state is shared: the poll ends at its next look once the watch is gone.
     struct LateBoxes {
         QStringList texts;
+        // Each box's messages, one text a line.
+        QStringList details;
         bool watching = true;
     };
     class LateBoxWatch
@@ -334,6 +338,8 @@ class TestJourneyLateWork : public QObject
                         return true;
                     if (auto *box = lateBox(shown)) {
                         boxes->texts.append(box->textLabel->text().remove(QChar(0x200B)));
+                        const BufferedLogger *kept = box->findChild<BufferedLogger *>();
+                        boxes->details.append(kept ? logText(*kept) : QString());
                         box->close();
                     }
                     return false;
@@ -344,6 +350,7 @@ class TestJourneyLateWork : public QObject
         LateBoxWatch(const LateBoxWatch &) = delete;
         LateBoxWatch &operator=(const LateBoxWatch &) = delete;
         const QStringList &texts() const { return m_boxes->texts; }
+        const QStringList &details() const { return m_boxes->details; }
 
     private:
         static LogMessageDialog *lateBox(QWidget *shown)
@@ -471,18 +478,40 @@ private Q_SLOTS:
             QVERIFY2(log.contains(name), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("rows were changed again")), qPrintable(log));
 
+        // Save all writes the rows the late writer held, the ones holding changes, and the others
+        // where they do not hold what it writes (a tagging date of another second): the report
+        // counts the files written as the disk shows them.
+        const auto marks = [&files] {
+            QStringList list;
+            for (const AudioFile *file : files) {
+                const QFileInfo info(file->filePath());
+                list.append(
+                    QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
+            }
+            return list;
+        };
+        const QStringList before = marks();
         QStringList reports;
         acceptNextLogDialog(&reports);
         QTest::mouseClick(saveAllButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
-        // Save all writes every row; those the late writer held are the ones holding changes.
-        QVERIFY2(reports.first().contains(QStringLiteral("%1 files written; %2 of them held unsaved changes")
-                                              .arg(FileCount)
-                                              .arg(std::count_if(files.cbegin(), files.cend(),
-                                                                 [&held](AudioFile *file) {
-                                                                     return held.contains(file->filePath());
-                                                                 }))),
-                 qPrintable(reports.first()));
+        const QStringList after = marks();
+        int written = 0;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            written += before.at(i) != after.at(i) ? 1 : 0;
+        const qsizetype changed = std::count_if(files.cbegin(), files.cend(), [&held](AudioFile *file) {
+            return held.contains(file->filePath());
+        });
+        const QString counted = written == FileCount
+            ? QStringLiteral("%1 files written; %2 of them held unsaved changes").arg(FileCount).arg(changed)
+            : QStringLiteral(
+                  "%1 of %2 files written, %3 of them with unsaved changes; left as they were, as they "
+                  "already held what the save would write: %4")
+                  .arg(written)
+                  .arg(FileCount)
+                  .arg(changed)
+                  .arg(FileCount - written);
+        QVERIFY2(reports.first().contains(counted), qPrintable(reports.first()));
         for (AudioFile *file : files) {
             QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Second"));
             QVERIFY(!marked(file));
@@ -623,6 +652,184 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts().size(), 1);
         share.clearFaults();
         unload(album + other);
+    }
+
+    // A save cancelled while the write of one file stalls; the write then fails, and so does
+    // putting the file back, so its journal stays. Each later save of other files tries to put
+    // it back first: that is said once, failing or done, in a box of its own beside the window,
+    // and never in the later saves' reports, which count their own files alone.
+    void putBackOfStalledSaveSaidApart()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        share.setDirectIo(true);
+        QVERIFY(loadShare(share, QStringLiteral("Album"), 6));
+        // A second name elsewhere has the file written in place, under a roll-back journal; the
+        // album is loaded again as the disk now has it.
+        QVERIFY(::link(QFile::encodeName(share.path(QStringLiteral("Album/03.mp3"))).constData(),
+                       QFile::encodeName(share.path(QStringLiteral("second name.mp3"))).constData())
+                == 0);
+        unload(filesIn(share.path(QStringLiteral("Album"))));
+        dropOnTable(share.path(QStringLiteral("Album")));
+        QVERIFY(
+            QTest::qWaitFor([&] { return filesIn(share.path(QStringLiteral("Album"))).size() == 6; }, 60000));
+        QVERIFY(loadShare(share, QStringLiteral("Other"), 4));
+        const QList<AudioFile *> album = filesIn(share.path(QStringLiteral("Album")));
+        const QList<AudioFile *> other = filesIn(share.path(QStringLiteral("Other")));
+        const QString held = QDir::toNativeSeparators(share.path(QStringLiteral("Album/03.mp3")));
+        editTitles(album, QStringLiteral("First"));
+        // The stalled call (the room taken for the grown tag) and the first write go through once
+        // the stall ends; every write of the file after them fails, its put-back's too.
+        share.fail(QStringLiteral("EIO"), QStringLiteral("write"), QStringLiteral("/Album/03.mp3"), 0, 2);
+        share.stall(QStringLiteral("write"), QStringLiteral("/Album/03.mp3"), 120);
+        selectRows(album);
+        const auto restoreDelay = showProgressAtOnce();
+        QStringList reports;
+        cancelWhenStalled(share);
+        acceptNextLogDialog(&reports);
+        QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(reports.first().contains(QStringLiteral("left unsaved")), qPrintable(reports.first()));
+
+        const LateBoxWatch boxes;
+        share.release();
+        QVERIFY(leftWorkEnded());
+        // The late save's own word.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, 30000);
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("ended with errors")),
+                 qPrintable(boxes.texts().first()));
+
+        const auto saveOther = [&](int round) {
+            editTitles(other, QStringLiteral("Other %1").arg(round));
+            selectRows(other);
+            reports.clear();
+            acceptNextLogDialog(&reports);
+            QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+            const QString report = reports.first();
+            QVERIFY2(report.contains(QStringLiteral("4 files saved"))
+                         && !report.contains(QStringLiteral("error"))
+                         && !report.contains(QStringLiteral("warning")) && !report.contains(held),
+                     qPrintable(report));
+            for (AudioFile *file : other)
+                QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Other %1").arg(round));
+        };
+        // While the share fails its writes, the file cannot be put back: said once.
+        saveOther(0);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 2, 30000);
+        QVERIFY2(boxes.texts().at(1).contains(held)
+                     && boxes.texts().at(1).contains(QStringLiteral("could not be put back")),
+                 qPrintable(boxes.texts().at(1)));
+        saveOther(1);
+        // Once the share writes again, the next save puts it back, and that is said once too.
+        share.clearFaults();
+        saveOther(2);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 3, 30000);
+        QVERIFY2(boxes.texts().at(2).contains(held)
+                     && boxes.texts().at(2).contains(QStringLiteral("was put back")),
+                 qPrintable(boxes.texts().at(2)));
+        saveOther(3);
+        QTest::qWait(1000);
+        QCOMPARE(boxes.texts().size(), 3);
+        QCOMPARE(titleOnDisk(held), QStringLiteral("Zero"));
+        unload(album + other);
+    }
+
+    // A save of renamed files cancelled while a call of its first file stalls; the edit and the
+    // rename are undone meanwhile, moving the files back. Once the call returns, the late save's
+    // word names the file it could not save where the undo moved it, as moved by the program,
+    // never as changed on disk or by another program, and its old name nowhere else.
+    void lateSaveAfterUndoneRename()
+    {
+        const QString title = QStringLiteral("First");
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 4;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        QStringList before;
+        for (const AudioFile *file : filesIn(album))
+            before.append(file->filePath());
+        selectRows(filesIn(album));
+        QStringList reports;
+        QVERIFY(renameThroughDialog(
+            QStringLiteral("Renamed %_counter%"), [](RenameDialog *) {}, &reports));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            filesIn(album).size() == Count
+                && filesIn(album).first()->fileName().startsWith(QLatin1String("Renamed")),
+            true, 60000);
+        QList<AudioFile *> renamed = filesIn(album);
+        QStringList renamedPaths;
+        for (const AudioFile *file : renamed)
+            renamedPaths.append(file->filePath());
+        editTitles(renamed, title);
+        share.stall(QStringLiteral("open"), QStringLiteral("/Renamed "), 120);
+        selectRows(renamed);
+        const auto restoreDelay = showProgressAtOnce();
+        reports.clear();
+        cancelWhenStalled(share);
+        acceptNextLogDialog(&reports);
+        QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(reports.first().contains(QStringLiteral("left unsaved")), qPrintable(reports.first()));
+        QVERIFY(LeftWork::running());
+
+        // The edit, then the rename, asked first, undone while the save waits; the undo's moves wait
+        // for the stalled call too, which then returns.
+        QVERIFY(activateJourneyWindow(window));
+        QTest::keySequence(window->tableView(), QKeySequence::Undo);
+        QStringList asked;
+        answerNextModal(QMessageBox::Yes, &asked, 60000);
+        onNextModal(
+            [&share](QWidget *modal) {
+                auto *progress = qobject_cast<ProgressDialog *>(modal);
+                if (!progress || !progress->isVisible())
+                    return false;
+                QTest::qWait(500);
+                share.release();
+                return true;
+            },
+            60000);
+        const LateBoxWatch boxes;
+        QTest::keySequence(window->tableView(), QKeySequence::Undo);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(album).size() == Count
+                                      && filesIn(album).first()->filePath() == before.first(),
+                                  true, 60000);
+        QVERIFY(leftWorkEnded());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, 30000);
+        const QString late = boxes.texts().first() + u'\n' + boxes.details().first();
+        // What the disk holds: every file back under its old name, some with the late save's title.
+        QCOMPARE(QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), Count);
+        for (qsizetype i = 0; i < Count; ++i) {
+            QVERIFY(!QFileInfo::exists(renamedPaths.at(i)));
+            // Written late: named where it is now.
+            if (titleOnDisk(before.at(i)) == title)
+                QVERIFY2(late.contains(QDir::toNativeSeparators(before.at(i))), qPrintable(late));
+        }
+        // The first file, the one whose call stalled, was written before the undo moved it or is
+        // named as moved by the program.
+        if (titleOnDisk(before.first()) != title)
+            QVERIFY2(late.contains(
+                         QStringLiteral("%1 was not saved late: while its save waited, the program moved the "
+                                        "file there from %2")
+                             .arg(QDir::toNativeSeparators(before.first()),
+                                  QDir::toNativeSeparators(renamedPaths.first()))),
+                     qPrintable(late));
+        // The old names only where the move is told.
+        for (const QString &line : late.split(u'\n')) {
+            for (const QString &path : std::as_const(renamedPaths)) {
+                if (line.contains(QDir::toNativeSeparators(path)))
+                    QVERIFY2(line.contains(QStringLiteral("the program moved the file there")),
+                             qPrintable(late));
+            }
+        }
+        QVERIFY2(!late.contains(QStringLiteral("changed on disk"))
+                     && !late.contains(QStringLiteral("another program")),
+                 qPrintable(late));
+        unload(filesIn(album));
     }
 
     // A rename on a share that answers each call late, cancelled while it changes the files:

@@ -847,6 +847,17 @@ private Q_SLOTS:
         QCOMPARE(tablePaths(window), (QStringList(filesIn(disk)) << filesIn(other)));
         QCOMPARE(window.shownMessages.size(), 1);
         QVERIFY(!shownAny(window, FsStepSkippedTextId));
+        // The report ends with how many files were taken back, and where the rest still is.
+        const LogMessage last = window.shownMessages.first().last();
+        QCOMPARE(last.code, quint32(FsUndoPartTextId));
+        QCOMPARE(last.level, Error);
+        QCOMPARE(
+            last.text(),
+            QStringLiteral("%1 of %2 files taken back; %3 not, still in %4, where Undo can take them back")
+                .arg(room)
+                .arg(Count)
+                .arg(Count - room)
+                .arg(QDir::toNativeSeparators(other)));
         // What was not taken back is the next to undo, with its folder; what was, the next to redo.
         auto *rest = qobject_cast<MoveFilesOperation *>(queue.undoOperation());
         QVERIFY(rest);
