@@ -30,6 +30,7 @@
 #include "app/model/audiofilewriterthread.h"
 #include "app/model/fileidentitylookup.h"
 #include "app/model/iaudiofilemodel.h"
+#include "app/operations/filesystemoperation.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/movefilesoperation.h"
 #include "app/operations/modifiedselectiontracker.h"
@@ -1022,11 +1023,12 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     QObject scope;
     QList<QPointer<AudioFileWriterThread>> writers;
     QList<ProgressThread *> threads;
+    std::shared_ptr<SaveIdentities> identities;
     if (!unique.isEmpty()) {
         const int k = workerThreadCount(unique.size(), AudioFileWriterThread::DescriptorsHeld);
         const QList<QList<AudioFile *>> lists = dealOut(unique, k);
         const auto folderListings = FolderListingCache::share(int(lists.size()));
-        const auto identities = std::make_shared<SaveIdentities>(unique, k);
+        identities = std::make_shared<SaveIdentities>(unique, k);
         for (qsizetype t = 0; t < lists.size(); ++t) {
             auto *writer = new AudioFileWriterThread(lists.at(t), &scope);
             writer->shareFolderListings(folderListings);
@@ -1194,6 +1196,12 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     if (!canceled && logUnstoredValues(distinct, unstored, lostValues, changed))
         showLog = true;
     markSaved(window, saved, changedTypeList);
+    // The rows of files a cut-off rename had left under two names, that the save ended and did
+    // not write, take them as they are now.
+    if (identities) {
+        QList<HalfDoneRenames::Ended> ended = identities->takeEndedRenames();
+        followEndedRenames(ended);
+    }
     // After the saves are marked: a file saved in place and changed by another program before
     // the save ended is measured against what it holds now.
     takeTagsOnDisk(window, changedOnDisk);

@@ -200,6 +200,31 @@ void SaveIdentities::leave()
     depart();
 }
 
+void SaveIdentities::endHalfDoneRenames()
+{
+    std::call_once(m_renamesEnded, [this] {
+        QList<HalfDoneRenames::Ended> ended = HalfDoneRenames::endAll();
+        const std::lock_guard lock(m_renamesMutex);
+        m_endedRenames = std::move(ended);
+    });
+}
+
+std::optional<FileState> SaveIdentities::stateAfterEndedRename(const QString &path, const FileState &noted) const
+{
+    const std::lock_guard lock(m_renamesMutex);
+    for (const HalfDoneRenames::Ended &end : m_endedRenames) {
+        if (end.from == path)
+            return HalfDoneRenames::stateAfterEnd(end, noted);
+    }
+    return std::nullopt;
+}
+
+QList<HalfDoneRenames::Ended> SaveIdentities::takeEndedRenames()
+{
+    const std::lock_guard lock(m_renamesMutex);
+    return std::exchange(m_endedRenames, {});
+}
+
 bool SaveIdentities::arrive(const std::function<bool()> &canceled)
 {
     std::unique_lock lock(m_mutex);
@@ -448,6 +473,7 @@ void AudioFileWriterThread::run()
         m_inHand = nullptr;
         if (!m_identities->arrive([this] { return progress->isCanceled(); }) || progress->isCanceled())
             return;
+        m_identities->endHalfDoneRenames();
     }
     for (qsizetype k = 0; k < audioFiles.size(); ++k) {
         AudioFile *file = audioFiles.at(k);
@@ -466,6 +492,12 @@ void AudioFileWriterThread::run()
         // What the copy's write keeps of the tags the file holds, from the original's tags as read.
         const UnchangedFields::Scope unchanged(UnchangedFields::of(*file));
         loadedStates.insert(file, copy->diskState());
+        // Left under two names by a rename a share cut off, and given back its own alone.
+        if (m_identities && copy->diskState()) {
+            if (const std::optional<FileState> state =
+                    m_identities->stateAfterEndedRename(file->filePath(), *copy->diskState()))
+                copy->setDiskState(state);
+        }
         // Found the same, the file keeps its new status whether the save goes through or not.
         if (const std::optional<FileState> renumbered = file->readAgainAsRead())
             copy->setDiskState(renumbered);

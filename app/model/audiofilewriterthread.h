@@ -18,6 +18,7 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/folderlistingcache.h"
+#include "libcore/io/halfdonerenames.h"
 #include "libcore/progress/progressthread.h"
 
 class AudioFile;
@@ -52,6 +53,14 @@ public:
     void leave();
     // The earlier file that is file i on disk, or null.
     AudioFile *earlier(qsizetype i) const { return m_earlier.at(i); }
+    // Ends the renames of the program's own that a dropped share left half-done, once for the
+    // whole save, by the first writer to ask (the others wait for it): a file that a rename left
+    // under two names is not taken for one another program changed. Then the state the file at
+    // `path`, noted as `noted`, holds since, where such an end was all that changed it.
+    void endHalfDoneRenames();
+    std::optional<FileState> stateAfterEndedRename(const QString &path, const FileState &noted) const;
+    // The ends made, for the rows of the files the save did not write; empties the list.
+    QList<HalfDoneRenames::Ended> takeEndedRenames();
 
 private:
     // One writer fewer to wait for; the last finds the files reached twice. Under the lock.
@@ -65,6 +74,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_arrived;
     int m_pending;
+    std::once_flag m_renamesEnded;
+    mutable std::mutex m_renamesMutex;
+    QList<HalfDoneRenames::Ended> m_endedRenames;
 };
 
 // Told of a save's files as they are settled, and of a save that a signal stopped.

@@ -129,20 +129,16 @@ void followEndedRenames(QList<HalfDoneRenames::Ended> &ended)
         ended.clear();
         return;
     }
-    QHash<QString, std::optional<FileState>> states;
+    QHash<QString, HalfDoneRenames::Ended> byOldName;
     for (const HalfDoneRenames::Ended &end : std::as_const(ended))
-        states.insert(end.from, end.state);
+        byOldName.insert(end.from, end);
     ended.clear();
     for (AudioFile *file : model->audioFiles()) {
-        const auto state = states.constFind(file->filePath());
-        if (state == states.cend() || !*state || !file->diskState())
+        const auto end = byOldName.constFind(file->filePath());
+        if (end == byOldName.cend() || !file->diskState())
             continue;
-        // As the row noted it but for the change time, which the program's link and removal
-        // of the second name moved on.
-        FileState asNoted = **state;
-        asNoted.changedNs = file->diskState()->changedNs;
-        if (compareVersions(asNoted, *file->diskState()) == FileVersion::Same)
-            file->setDiskState(*state);
+        if (const std::optional<FileState> state = HalfDoneRenames::stateAfterEnd(*end, *file->diskState()))
+            file->setDiskState(state);
     }
 }
 

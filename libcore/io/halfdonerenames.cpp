@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "libcore/io/filedescriptor.h"
+#include "libcore/io/fileversion.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/rollbackjournal.h"
 #include "libcore/io/savelock.h"
@@ -191,6 +192,17 @@ void note(const QString &from, const QString &to)
     record(entry);
     std::lock_guard lock(pendingMutex);
     pending().append(entry);
+}
+
+std::optional<FileState> stateAfterEnd(const Ended &end, const FileState &noted)
+{
+    if (!end.state)
+        return std::nullopt;
+    FileState asNoted = *end.state;
+    asNoted.changedNs = noted.changedNs;
+    if (compareVersions(asNoted, noted) != FileVersion::Same)
+        return std::nullopt;
+    return end.state;
 }
 
 QList<Ended> endAll(bool stoppedRuns)

@@ -48,4 +48,9 @@ struct Ended {
 // there, is over without anything removed. Says what it does. Runs beside the window where a
 // folder may be slow.
 QList<Ended> endAll(bool stoppedRuns = false);
+
+// The state a file noted as `noted` under its old name holds after the end: the ended one,
+// where the two differ in nothing but the change time, which the program's link and removal of
+// the second name moved on. Nothing where the file changed otherwise (or is not the one noted).
+std::optional<FileState> stateAfterEnd(const Ended &end, const FileState &noted);
 } // namespace HalfDoneRenames

@@ -1704,9 +1704,18 @@ private Q_SLOTS:
     // has both names. Once the share is back, the next rename takes the second name away first, so
     // that no name is numbered around it and the folder holds a name per file; the renamed rows
     // show their play time, and a save writes every file, that one included, not taking the
-    // program's own link and removal for a change on the disk.
+    // program's own link and removal for a change on the disk. A save before any rename ends the
+    // half-done one the same way and writes every file.
+    void renameCutOffByDrop_data()
+    {
+        QTest::addColumn<bool>("saveFirst");
+        QTest::newRow("renamed again") << false;
+        QTest::newRow("saved first") << true;
+    }
+
     void renameCutOffByDrop()
     {
+        QFETCH(bool, saveFirst);
         TestShare share;
         if (!share.mount())
             MELO_SKIP_TOOL(share.whyNot());
@@ -1762,6 +1771,28 @@ private Q_SLOTS:
             QVERIFY(!time.isEmpty());
         share.comeBack();
         QCOMPARE(QDir(share.backing(QStringLiteral("Album"))).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), Count + 1);
+
+        if (saveFirst) {
+            share.clearFaults();
+            const QList<AudioFile *> files = filesIn(album);
+            editTitles(files, QStringLiteral("Saved first"));
+            reports.clear();
+            acceptNextLogDialog(&reports);
+            QTest::mouseClick(saveAllButton(), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+            const QString report = reports.first().remove(QChar(0x200B));
+            QVERIFY2(!report.contains(QStringLiteral("changed on disk")) && !report.contains(QStringLiteral("error")),
+                     qPrintable(report));
+            for (AudioFile *file : files)
+                QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Saved first"));
+            // The name the rename added went before the save, and nothing else did.
+            const QStringList onDisk = QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+            QCOMPARE(onDisk.size(), Count);
+            QVERIFY2(!onDisk.contains(QStringLiteral("Song 05.mp3")), qPrintable(onDisk.join(u',')));
+            QVERIFY(onDisk.contains(QStringLiteral("05.mp3")));
+            unload(files);
+            return;
+        }
 
         // The same pattern again: the file the drop cut off takes the name it had got too.
         selectRows(filesIn(album));
