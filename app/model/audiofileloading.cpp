@@ -50,6 +50,7 @@
 #include "libcore/log/logmessage.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/joinedlist.h"
+#include "libcore/text/stringutils.h"
 #include "libcore/text/texttable.h"
 #include "libcore/util/threads.h"
 #include "libgui/icons/icons.h"
@@ -317,14 +318,8 @@ bool logLostValues(const QList<AudioFile *> &files, const QMap<AudioFile *, QLis
     for (AudioFile *file : files) {
         for (int type : unstored.value(file)) {
             QStringList quoted;
-            for (QString value : lostValues.value(file).value(type)) {
-                if (value.size() > ShownValueLength) {
-                    const qsizetype cut =
-                        value.at(ShownValueLength - 1).isHighSurrogate() ? ShownValueLength - 1 : ShownValueLength;
-                    value = value.left(cut) + QChar(0x2026);
-                }
-                quoted.append(u'"' + value + u'"');
-            }
+            for (const QString &value : lostValues.value(file).value(type))
+                quoted.append(u'"' + shortenedText(value, ShownValueLength) + u'"');
             const QString values = quoted.join(QStringLiteral(", "));
             QList<std::pair<QString, QStringList>> &groups = pathsByValues[type];
             auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == values; });
