@@ -65,6 +65,16 @@ protected:
         progressObject()->finish();
     }
 
+    // Each picture of its share stays as it was, for that reason, and is named with its files.
+    bool notStarted(const QString &reason) override
+    {
+        ProgressThread::notStarted(reason);
+        const QString failure = formatMessageText(ProgressThreadNotStartedTextId, {reason});
+        for (Job &job : jobs)
+            job.result = {std::nullopt, failure};
+        return true;
+    }
+
 private:
     ArtworkRecode m_recode;
 };

@@ -89,7 +89,11 @@ void startAutoTagger()
     // A silent server is waited for under the progress dialog, which the user can cancel.
     auto *check = new ServiceCheckThread(&scratch);
     if (!runProgressThread(check, false, window)) {
-        Logger::info(AutoTaggerCanceledTextId);
+        // No thread for the check is no cancel: the log says why.
+        if (check->failedToStart())
+            window->showLogMessages(&logger);
+        else
+            Logger::info(AutoTaggerCanceledTextId);
         return;
     }
     if (!check->succeeded()) {
@@ -113,7 +117,10 @@ void startAutoTagger()
     }
     WebImageCache::clear();
     if (!finished) {
-        Logger::info(AutoTaggerCanceledTextId);
+        if (worker && worker->failedToStart())
+            window->showLogMessages(&logger);
+        else
+            Logger::info(AutoTaggerCanceledTextId);
         return;
     }
     ModelUpdateOperation *result = thread->takeResult(&scratch);

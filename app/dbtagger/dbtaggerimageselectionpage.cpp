@@ -16,11 +16,13 @@
 #include "app/operations/modelupdateoperation.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/text/counttext.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/icons/icons.h"
 #include "libgui/itemviews/extitemdelegate.h"
+#include "libgui/logviews/logmessagedialog.h"
 #include "libgui/progress/progressdialog.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
@@ -249,9 +251,14 @@ void DbTaggerImageSelectionPage::onItemClicked(QListWidgetItem *item)
 void DbTaggerImageSelectionPage::onDownloadLinkClicked()
 {
     QObject owner;
+    BufferedLogger log;
     auto *thread = new DbTaggerImageSelectionDownloadThread(lookupResult, &owner);
-    if (!runProgressThread(thread, true, this))
+    if (!runProgressThread(thread, true, this)) {
+        // Nothing fetched for want of a thread: the user learns why.
+        if (thread->failedToStart())
+            showLogMessageDialog(&log, this);
         return; // canceled: the thread has been detached and goes with what it fetched
+    }
     lookupResult = thread->takeResult();
     const int current = tabWidget->currentIndex();
     rebuildTabs();

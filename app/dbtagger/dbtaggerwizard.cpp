@@ -154,6 +154,13 @@ bool DbTaggerWizard::runServiceCall(const ServiceCallThread::Exchange &exchange,
 {
     auto *thread = new ServiceCallThread(exchange, this);
     if (!runProgressThread(thread, false, this)) {
+        // No thread for it: a failure, which the log holds too.
+        if (thread->failedToStart()) {
+            if (errorMessage)
+                *errorMessage = thread->errorMessage();
+            delete thread;
+            return false;
+        }
         // Cancelled: the thread deletes itself once its request is aborted.
         if (errorMessage)
             errorMessage->clear();
@@ -170,8 +177,13 @@ DbTaggerWizard::ServerCheck DbTaggerWizard::checkServer()
 {
     // A silent server is waited for under the progress dialog, which the user can cancel.
     auto *check = new ServiceCheckThread(this);
-    if (!runProgressThread(check, false, this))
-        return ServerCheck::Canceled;
+    if (!runProgressThread(check, false, this)) {
+        if (!check->failedToStart())
+            return ServerCheck::Canceled;
+        // No thread for the check: the error page shows why, from the log.
+        delete check;
+        return ServerCheck::Unreachable;
+    }
     const bool reached = check->succeeded();
     delete check;
     if (reached)

@@ -372,9 +372,9 @@ void CopyMoveDialog::accept()
         operation->setCountedDescription(MoveDescriptionOneTextId, MoveDescriptionTextId, n);
     const RunTexts texts = m_copy ? RunTexts{countTextId(n, CopyDoneOneTextId, CopyDoneTextId), CopyFailedTextId,
                                              countTextId(n, CopyNoneDoneOneTextId, CopyNoneDoneTextId), 0,
-                                             CopyCanceledTextId}
+                                             CopyCanceledTextId, CopyCanceledWaitingTextId}
                                   : RunTexts{countTextId(n, MoveDoneOneTextId, MoveDoneTextId), MoveFailedTextId,
                                              countTextId(n, MoveNoneDoneOneTextId, MoveNoneDoneTextId),
-                                             MoveDoneSomeStayedTextId, MoveCanceledTextId};
+                                             MoveDoneSomeStayedTextId, MoveCanceledTextId, MoveCanceledWaitingTextId};
     finishRun(operation, fileSystem, logger, n, texts, stayed, vanished);
 }

@@ -41,6 +41,9 @@ enum CopyMoveDialogTextId : quint32 {
     MoveDoneSomeStayedTextId = 2939695735u, // [moved count, count of files that stayed]
     MoveCanceledTextId = 1451228261u,       // [number of files moved before the cancel]
     CopyCanceledTextId = 639219971u,        // [number of files copied before the cancel]
+    // The same where one file's move or copy still waits for the disk: [number done, native path]
+    MoveCanceledWaitingTextId = 3724065040u,
+    CopyCanceledWaitingTextId = 1274844822u,
 };
 
 // Copies or moves the selected files into folders below a root folder, by a folder

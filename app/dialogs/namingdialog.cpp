@@ -140,7 +140,9 @@ WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFinding
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     IAppMainWindow *window = IAppMainWindow::instance();
     if (!window || !application || QThread::currentThread() != application->thread()) {
+        m_found.endedRenames = HalfDoneRenames::endAll();
         work(m_found, nullptr);
+        followEndedRenames(m_found.endedRenames);
         return WorkOutcome::Finished;
     }
     m_computing = true;
@@ -150,8 +152,12 @@ WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFinding
     IAudioFileModel *model = window->model();
     const QPointer<AudioFileModelData> store = model ? model->modelData() : nullptr;
     const auto held = std::make_shared<bool>(false);
+    BufferedLogger log;
     const WorkOutcome outcome = runOwnedWorkWithProgress(
-        [work, found](ProgressObject *, LinearProgressObject *counter) { work(*found, counter); },
+        [work, found](ProgressObject *, LinearProgressObject *counter) {
+            found->endedRenames = HalfDoneRenames::endAll();
+            work(*found, counter);
+        },
         int(std::min<qsizetype>(steps, std::numeric_limits<int>::max())),
         upperCaseFirst(textForId(LookingAtTargetsTextId)), isVisible() ? this : window->dialogParent(),
         [store, files, held](const std::shared_ptr<BufferedLogger> &) {
@@ -164,8 +170,13 @@ WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFinding
             store->holdAudioFiles(files);
             *held = true;
         }
+    } else if (outcome == WorkOutcome::NotStarted) {
+        // Not a cancel of the user's: nothing was looked at, and the user learns why.
+        m_found = std::move(*found);
+        window->showLogMessages(&log);
     } else {
         m_found = std::move(*found);
+        followEndedRenames(m_found.endedRenames);
     }
     m_computing = false;
     // OK as the last validation left it: a run cancelled before it began keeps the dialog.
@@ -301,7 +312,11 @@ void NamingDialog::finishRun(Operation *operation, FileSystemOperation *fileSyst
     }
 
     const int n = int(fileCount);
-    if (canceled && texts.canceled)
+    // A step left waiting for the disk is named: until it ends, the disk may show it made.
+    if (canceled && texts.canceledWaiting && !fileSystem->leftRunningPath().isEmpty())
+        Logger::logToAll(LogMessage(texts.canceledWaiting, Warning,
+                                    {int(done), QDir::toNativeSeparators(fileSystem->leftRunningPath())}));
+    else if (canceled && texts.canceled)
         Logger::logToAll(LogMessage(texts.canceled, Warning, {int(done)}));
     else if (logger.lastError().level == NoLevel && keptCount > 0 && texts.someKept)
         Logger::logToAll(LogMessage(texts.someKept, Info, {int(fileCount - keptCount), int(keptCount)}));

@@ -9,6 +9,7 @@
 
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/foldercaserules.h"
+#include "libcore/io/halfdonerenames.h"
 #include "libgui/dialogs/commondialog.h"
 #include "libgui/progress/progressdialog.h"
 
@@ -34,6 +35,8 @@ struct NamingFindings {
     QPair<QString, QString> respelt;
     // The rules the computation asked the disk with, for the preview.
     std::unique_ptr<FolderCaseRules> rules;
+    // The program's own renames that had stopped half-done, ended before the look at the targets.
+    QList<HalfDoneRenames::Ended> endedRenames;
     // The obstacles: by folder key, and the first of each kind.
     QHash<QString, FolderObstacle> obstacles;
     FolderObstacle levelObstacle;
@@ -76,10 +79,13 @@ protected:
     // Runs work that asks the disk (a computation of the targets, a run's checks) beside the
     // window, under a progress over this dialog: the counter of `steps` steps, whose cancel it
     // heeds between two files, and the findings, which it has until it ends. Without a window,
-    // here. Meanwhile the preview waits and the dialog neither validates nor runs.
+    // here. Meanwhile the preview waits and the dialog neither validates nor runs. The program's
+    // own renames that stopped half-done are ended first (a name one left would take a target),
+    // and the rows of their files take what that change of the program's made of them.
     // The work owns all else it touches: cancelled while it waits for the disk (a share that does
     // not answer, or answers each call late), it is left to end by itself, the files it reads
-    // held until then, and the findings start anew, empty.
+    // held until then, and the findings start anew, empty. Work for which no thread could be had
+    // ran not at all, and the window says why.
     WorkOutcome runBesideWindow(const std::function<void(NamingFindings &found, LinearProgressObject *counter)> &work,
                                 qsizetype steps, const QList<AudioFile *> &files);
     bool computing() const { return m_computing; }
@@ -109,6 +115,8 @@ protected:
         quint32 noneDone;     // [number of files]
         quint32 someKept = 0; // [changed count, kept count]: replaces done when files kept their names
         quint32 canceled = 0; // [count of files done]: the user cancelled the run between two files
+        // [count of files done, native path]: cancelled while one file's step waits for the disk
+        quint32 canceledWaiting = 0;
     };
     // Applies the run's operation through the undo queue (an operation without a step is
     // dropped) and reports how it went: the files whose copy or move in fileSystem failed and

@@ -123,6 +123,9 @@ AudioFile *cloneAt(AudioFile *file, const QString &path)
     // path, else from the root: never through a link another user put on the way since.
     const QString top = file->stream()->walkTop();
     copy->stream()->setWalkTop(isBelowFolder(top, absolutePath(path)) ? top : QStringLiteral("/"));
+    // The same audio under another name: measured again, it would be read through the disk
+    // in the window's thread (a slow share) as its row is shown.
+    copy->takeAudioProperties(*file);
     const TagsByType &tags = file->tags();
     for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
         if (it.value())

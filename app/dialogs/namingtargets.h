@@ -53,8 +53,9 @@ FreeName freeName(const QString &base, const QString &prefix, const QString &sou
 // part compared by the rule of the folder the parts before it make.
 int commonPrefixLength(const QList<QStringList> &lists, FolderCaseRules &rules);
 
-// A new file at the path carrying copies of the old file's tags, reached from the old file's top
-// where that holds the path, else from the root; touches no disk.
+// A new file at the path carrying copies of the old file's tags and its audio properties as
+// measured, reached from the old file's top where that holds the path, else from the root;
+// touches no disk.
 AudioFile *cloneAt(AudioFile *file, const QString &path);
 
 // Offers to save the files among `files` that have unsaved changes. False when the user

@@ -269,6 +269,6 @@ void RenameDialog::accept()
     finishRun(operation, operation->fileSystemOperation(), logger, n,
               {countTextId(n, RenameDoneOneTextId, RenameDoneTextId), RenameFailedTextId,
                countTextId(n, RenameNoneDoneOneTextId, RenameNoneDoneTextId), RenameDoneSomeKeptTextId,
-               RenameCanceledTextId},
+               RenameCanceledTextId, RenameCanceledWaitingTextId},
               kept);
 }

@@ -24,6 +24,8 @@ enum RenameDialogTextId : quint32 {
     RenameNoneDoneTextId = 2740159362u,     // [number of files]
     RenameNoneDoneOneTextId = 1186722915u,  // the same for one: "%1 file could not be renamed."
     RenameCanceledTextId = 2294709629u,     // [number of files renamed before the cancel]
+    // The same where one file's rename still waits for the disk: [number renamed, native path]
+    RenameCanceledWaitingTextId = 3253091259u,
 };
 
 // Renames the selected files inside their own folders by a file-name pattern, with a

@@ -21,6 +21,7 @@
 #include "app/services/iappmainwindow.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/paths.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
@@ -29,6 +30,7 @@
 #include "libcore/xml/xmlutil.h"
 #include "libgui/icons/icons.h"
 #include "libgui/layout/layoututil.h"
+#include "libgui/logviews/logmessagedialog.h"
 #include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -308,10 +310,14 @@ void AddToLibraryPreviewPage::editNamingPatterns()
 bool AddToLibraryPreviewPage::recreatePreview()
 {
     QObject owner;
+    BufferedLogger log;
     auto *thread = new AddToLibraryCreatePreviewThread(wizard->library, &owner);
     thread->progressObject()->setStatusText(upperCaseFirst(textForId(CreatingPreviewTextId)));
     const bool finished = runProgressThread(thread, true, this);
-    if (!finished) {
+    if (thread->failedToStart()) {
+        // Nothing was looked at: the preview stays as it was, and the user learns why.
+        showLogMessageDialog(&log, this);
+    } else if (!finished) {
         // The runner detached it; its deletion is only queued. It reads the loaded files,
         // which must not go while it runs: it is waited for here, or, stuck in a call on a
         // share that does not answer, left to end by itself with the files held.

@@ -81,11 +81,6 @@ FileDescriptor openOwnFolder(const QString &path, int *error)
     return fd;
 }
 
-bool lock(int fd)
-{
-    return tryLockWholeFile(fd, true) == WholeFileLock::Taken;
-}
-
 bool isPlainRoot(const QString &path)
 {
     return path.startsWith(QLatin1Char('/')) && !isRootPath(path) && !path.contains(QChar(0))
@@ -327,38 +322,21 @@ QList<LibraryRelocationRecord> LibraryRelocationRecord::stoppedRecords(bool addi
     const FileDescriptor folderFd = openOwnFolder(where, &error);
     if (!folderFd.isValid())
         return records;
-    const QList<QByteArray> names =
-        visibleNamesEndingWith(folderFd.get(), QByteArrayView(suffix.data(), suffix.size()));
-    // What a share without hard removal kept of a record under a second name of its own.
-    removeHiddenSecondNames(folderFd.get(), names);
-    for (const QByteArray &name : std::as_const(names)) {
-        auto file = std::make_shared<FileDescriptor>(
-            ::openat(folderFd.get(), name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!file->isValid())
-            continue;
-        struct stat info { };
-        // A record of a program still running, or not one of ours, is left alone.
-        if (::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
-            || info.st_nlink != 1 || !lock(file->get()))
-            continue;
-        const QString path = withTrailingSlash(where) + QFile::decodeName(name);
+    // A record of a program still running, or not one of ours, is left alone.
+    for (LockedFileFound &file :
+         lockFilesFound(folderFd.get(), QByteArrayView(suffix.data(), suffix.size()), maxRecordSize)) {
+        const QString path = withTrailingSlash(where) + QFile::decodeName(file.name);
         LibraryRelocationRecord record;
-        QByteArray bytes;
-        bool read = info.st_size > 0 && info.st_size <= maxRecordSize;
-        if (read) {
-            bytes.resize(qsizetype(info.st_size));
-            read = readAllAt(file->get(), bytes.data(), bytes.size(), 0);
-        }
-        if (!read || !record.decode(bytes) || record.addition != additions) {
+        if (!file.read || !record.decode(file.bytes) || record.addition != additions) {
             // Empty: the program stopped before its first byte reached the disk, so before
             // anything moved.
-            if (info.st_size == 0)
-                ::unlinkat(folderFd.get(), name.constData(), 0);
+            if (file.size == 0)
+                ::unlinkat(folderFd.get(), file.name.constData(), 0);
             else
                 Logger::warning(RelocationRecordUnreadableTextId, {native(path)});
             continue;
         }
-        record.m_file = std::move(file);
+        record.m_file = std::move(file.file);
         record.m_path = path;
         records.append(record);
     }

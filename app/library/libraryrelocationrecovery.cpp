@@ -211,12 +211,15 @@ bool reportStoppedAddition(LibraryRelocationRecord &record)
         const QString source = record.sources.at(i);
         const QString target = below + record.files.at(i);
         const bool there = LibraryFileTransfer::entryExists(target);
-        // A copy between file systems left whole at both ends, or a source not removed yet.
-        const bool atSource = !(record.copies && there) && LibraryFileTransfer::entryExists(source)
+        // Counted as the disk has it: a file copied, a move between file systems left whole at
+        // both ends, or a source not removed yet is in both places; two names of one file are
+        // one file, in the library.
+        const bool atSource = LibraryFileTransfer::entryExists(source)
             && !(there && LibraryFileTransfer::isSameFile(source, target));
         if (there && atSource) {
             ++both;
-            Logger::info(AdditionFileInBothTextId, {native(source), native(target)});
+            Logger::info(record.copies ? AdditionFileCopiedTextId : AdditionFileInBothTextId,
+                         {native(source), native(target)});
         } else if (there) {
             ++placed;
         } else if (atSource) {

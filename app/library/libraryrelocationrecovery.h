@@ -22,7 +22,9 @@ enum LibraryRelocationRecoveryTextId : quint32 {
     // An addition stopped: [library name, native root, files planned, in the library, still
     // where they were, in both places, in neither]
     AdditionStoppedTextId = 2757918437u,
-    AdditionFileInBothTextId = 3147340808u,    // [native source, native target]
+    AdditionFileInBothTextId = 3147340808u, // [native source, native target]
+    // The same for an addition that copies, whose files stay where they were too.
+    AdditionFileCopiedTextId = 274019309u,
     AdditionFileInNeitherTextId = 4040443963u, // [native source, native target]
     // [library name, native root, native record]
     AdditionRootNotThereTextId = 3277585169u,

@@ -31,6 +31,7 @@
 #include "app/model/fileidentitylookup.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/modelinsertoperation.h"
+#include "app/operations/movefilesoperation.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
 #include "app/services/iappmainwindow.h"
@@ -226,14 +227,18 @@ void showAutoTaggerHint(IAppMainWindow *window)
 }
 
 // Runs one searcher over the folders; nothing when the user cancelled. Adds the number of audio
-// files left out for their names to `undecodable`.
+// files left out for their names to `undecodable`. Where no thread could be had for it, no
+// folder was searched: it finds nothing, and the log says why, as for folders it cannot list.
 std::optional<QStringList> searchFolders(const QStringList &folders, bool includeSubfolders,
                                          IAppMainWindow *window, qsizetype &undecodable)
 {
     QObject scope;
     auto *searcher = new AudioFileSearcherThread(folders, includeSubfolders, &scope);
-    if (!runProgressThread(searcher, false, dialogParent(window)))
+    if (!runProgressThread(searcher, false, dialogParent(window))) {
+        if (searcher->failedToStart())
+            return QStringList();
         return std::nullopt;
+    }
     undecodable += searcher->undecodableCount();
     return searcher->filePaths();
 }
@@ -258,6 +263,21 @@ qsizetype reportUndecodable(const QList<QByteArray> &paths)
         }
     }
     return audioFiles;
+}
+
+// Puts back what a save stopped part-way left (a kill, a failed write that could not be put
+// back at once), before this load or save touches the files. That is the stopped save's matter,
+// not this work's: what it says goes to the run's logs and, once, into a box of its own beside
+// the window, never into this work's report, whose errors or warnings it would pass for.
+void recoverStoppedSaves(IAppMainWindow *window)
+{
+    BufferedLogger own(nullptr, false);
+    {
+        const Logger::LateScope apart(&own);
+        recoverRollbackJournals();
+    }
+    if (window && own.lastErrorOrWarning().level != LogLevel::NoLevel)
+        window->showLateMessages(own);
 }
 
 // The saved files' cells stop showing as modified.
@@ -312,15 +332,10 @@ bool logValuesReadBack(const QList<AudioFile *> &files, const QMap<AudioFile *, 
 bool logLostValues(const QList<AudioFile *> &files, const QMap<AudioFile *, QList<int>> &unstored,
                    const QMap<AudioFile *, QMap<int, QStringList>> &lostValues)
 {
-    // A value this long is named by its start.
-    constexpr qsizetype ShownValueLength = 200;
     QMap<int, QList<std::pair<QString, QStringList>>> pathsByValues;
     for (AudioFile *file : files) {
         for (int type : unstored.value(file)) {
-            QStringList quoted;
-            for (const QString &value : lostValues.value(file).value(type))
-                quoted.append(u'"' + shortenedText(value, ShownValueLength) + u'"');
-            const QString values = quoted.join(QStringLiteral(", "));
+            const QString values = quotedValueTexts(lostValues.value(file).value(type));
             QList<std::pair<QString, QStringList>> &groups = pathsByValues[type];
             auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == values; });
             if (group == groups.end())
@@ -433,6 +448,16 @@ void readFileOfChangedPicture(const QString &path)
 }();
 } // namespace
 
+QString quotedValueTexts(const QStringList &values)
+{
+    // A value this long is named by its start.
+    constexpr qsizetype ShownValueLength = 200;
+    QStringList quoted;
+    for (const QString &value : values)
+        quoted.append(u'"' + shortenedText(value, ShownValueLength) + u'"');
+    return quoted.join(QStringLiteral(", "));
+}
+
 int workerThreadCount(qsizetype files, int descriptorsPerWorker)
 {
     const int byCores =
@@ -483,6 +508,28 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
     auto places = std::make_shared<QHash<AudioFile *, std::pair<QString, std::optional<FileState>>>>();
     for (AudioFile *file : files)
         places->insert(file, {file->filePath(), file->diskState()});
+    // Where each file is now, and the row that shows it: a rename, an undo or a redo of one made
+    // meanwhile moves the file, and a row of another path shows it then. A row freed since is
+    // followed no further.
+    auto rows = std::make_shared<QHash<AudioFile *, std::pair<QPointer<AudioFile>, QString>>>();
+    for (AudioFile *file : files)
+        rows->insert(file, {file, file->filePath()});
+    if (OperationQueue *queue = window ? window->operationQueue() : nullptr) {
+        QObject::connect(queue, &OperationQueue::changed, writer, [rows](Operation *operation) {
+            const auto *move = qobject_cast<const MoveFilesOperation *>(operation);
+            if (!move || move->movedFiles().isEmpty())
+                return;
+            QHash<const AudioFile *, AudioFile *> movedTo;
+            for (const auto &[from, to] : move->movedFiles())
+                movedTo.insert(from, to);
+            for (auto &[row, path] : *rows) {
+                if (AudioFile *to = row ? movedTo.value(row.data()) : nullptr) {
+                    row = to;
+                    path = to->filePath();
+                }
+            }
+        });
+    }
     // The combined tags as the save took them: the user sees and changes them again from now on.
     auto tags = std::make_shared<std::vector<std::unique_ptr<AudioTag>>>();
     auto takenByFile = std::make_shared<QHash<AudioFile *, const AudioTag *>>();
@@ -493,7 +540,7 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
         }
     }
     const QPointer<AudioFileWriterThread> guarded(writer);
-    const auto ended = [guarded, files, taken, tags, takenByFile, places, log] {
+    const auto ended = [guarded, files, taken, tags, takenByFile, places, rows, log] {
         const Logger::LateScope late(log.get());
         for (AudioFile *file : taken) {
             const auto it = savesLeftRunning().find(file);
@@ -570,12 +617,45 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
                                 {kept.size(), joinedWithin(names, LogMessage::MaxArgumentLength)});
             }
         }
-        // Last, as the headline of what it did: the files it wrote, each named where it wrote
-        // them, and whether it logged errors (the files it could not save are named in them).
+        // A file that the program itself moved meanwhile did not change on disk: what the save
+        // said of it at its old place (that it changed, or got another name, there) gives way
+        // to where the program moved it. One saved before the move is named where it is now.
+        QHash<QString, QString> movedByProgram; // native path then, native path now
+        for (auto it = rows->cbegin(); it != rows->cend(); ++it) {
+            const QString then = native(places->value(it.key()).first);
+            if (const QString now = native(it->second); now != then)
+                movedByProgram.insert(then, now);
+        }
+        if (!movedByProgram.isEmpty()) {
+            const QList<LogMessage> said = log->messages();
+            QList<std::pair<QString, QString>> notSaved;
+            // Those found changed: what follows of them is the reading of their old place.
+            QSet<QString> found;
+            log->clear();
+            for (const LogMessage &message : said) {
+                const QString path = message.arguments.value(0).toString();
+                const auto now = movedByProgram.constFind(path);
+                if (now != movedByProgram.cend()
+                    && (message.code == FileChangedOnDiskTextId || message.code == FileReplacementLinkedTextId
+                        || message.code == FileChangedAfterWriteTextId)) {
+                    if (message.code != FileChangedAfterWriteTextId)
+                        notSaved.append({now.key(), now.value()});
+                    found.insert(path);
+                    continue;
+                }
+                if (found.contains(path))
+                    continue;
+                log->log(message);
+            }
+            for (const auto &[then, now] : std::as_const(notSaved))
+                Logger::error(LateSaveMovedTextId, {then, now});
+        }
+        // Last, as the headline of what it did: the files it wrote, each named where it is now,
+        // and whether it logged errors (the files it could not save are named in them).
         const QList<AudioFile *> saved = guarded ? guarded->savedAudioFiles : QList<AudioFile *>();
         QStringList names;
         for (AudioFile *file : saved)
-            names.append(native(places->value(file, {file->filePath(), std::nullopt}).first));
+            names.append(native(rows->value(file, {file, file->filePath()}).second));
         const QString named = joinedWithin(names, LogMessage::MaxArgumentLength);
         const bool failed = log->lastError().level != LogLevel::NoLevel;
         if (failed && saved.isEmpty())
@@ -692,9 +772,8 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (!report)
         ownLogger.emplace();
     BufferedLogger &logger = report ? *report : *ownLogger;
-    // A file that a stopped save left part-way is put back before it is read, and the load's
-    // report says so.
-    recoverRollbackJournals();
+    // A file that a stopped save left part-way is put back before it is read.
+    recoverStoppedSaves(window);
     const std::optional<QStringList> found = newAudioFilePaths(
         paths, model->modelData(),
         text(countTextId(paths.size(), ReadingFilesOneTextId, ReadingFilesTextId), {QString::number(paths.size())}),
@@ -905,8 +984,8 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     BufferedLogger logger;
     // A signal now ends the process only once the writers stopped with their files whole.
     std::optional<StopSignals::SaveScope> saving(std::in_place);
-    // A file that a stopped save left part-way is put back first, and the report says so.
-    recoverRollbackJournals();
+    // A file that a stopped save left part-way is put back first.
+    recoverStoppedSaves(window);
 
     // Two writers must never work on one file, and a second write of a file through another
     // path would use offsets the first one made stale: each file on disk is written once.
@@ -961,6 +1040,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     // this thread to delete an item it dropped from a file's tag: queued calls go on running
     // (deferred deletions, the writer's own included, do not).
     QList<AudioFile *> saved;
+    QSet<AudioFile *> unwritten;
     QMap<AudioFile *, QList<int>> unstored;
     QMap<AudioFile *, QMap<int, QStringList>> lostValues;
     QMap<AudioFile *, AudioFile *> changedOnDisk;
@@ -977,6 +1057,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
             continue;
         }
         saved += writer->savedAudioFiles;
+        unwritten.unite(writer->unwrittenAudioFiles);
         unstored.insert(writer->unstoredItemTypes);
         lostValues.insert(writer->unstoredValues);
         changedOnDisk.insert(writer->changedAudioFiles);
@@ -1083,12 +1164,19 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
                         {n, first.text()});
         result = true;
     } else {
-        // Every file given is written (its tags written anew as the settings say); the report
-        // says so, and how many of them held changes of the user's.
+        // Every file given is saved (its tags written anew as the settings say). The report
+        // counts as written the files whose bytes were, and how many of them held changes of
+        // the user's; a file that held every byte the save would write was left as it was.
+        const qsizetype written = saved.size() - unwritten.size();
         const qsizetype withChanges = std::count_if(saved.cbegin(), saved.cend(), [&](AudioFile *file) {
-            return !tracker || !tracker->knows(file) || modified.contains(file);
+            return !unwritten.contains(file)
+                && (!tracker || !tracker->knows(file) || modified.contains(file));
         });
-        if (withChanges == saved.size())
+        if (written == 0)
+            Logger::info(countTextId(saved.size(), NoneWrittenOneTextId, NoneWrittenTextId), {saved.size()});
+        else if (!unwritten.isEmpty())
+            Logger::info(SomeWrittenTextId, {written, saved.size(), withChanges, unwritten.size()});
+        else if (withChanges == saved.size())
             Logger::info(countTextId(saved.size(), FilesSavedOneTextId, FilesSavedTextId), {saved.size()});
         else if (withChanges > 0)
             Logger::info(SomeFilesSavedTextId, {withChanges, saved.size()});

@@ -57,6 +57,12 @@ enum AudioFileLoadingTextId : quint32 {
     SomeFilesSavedTextId = 1522631355u,
     NoChangesSavedTextId = 3490548119u,
     NoChangesSavedOneTextId = 2596485323u,
+    // A save that left files as they were, as they held every byte it would write: [files
+    // written, files saved, files written that held changes, files left as they were]; none
+    // written: [files saved] ("one": for one file).
+    SomeWrittenTextId = 2434241455u,
+    NoneWrittenTextId = 1823047383u,
+    NoneWrittenOneTextId = 1691015007u,
     // The names of the commands the messages point to; the model sits below the commands
     // and keeps its own copy of their texts.
     AutoTagActionTextId = 0x5E1A7C21u,
@@ -82,6 +88,9 @@ enum AudioFileLoadingTextId : quint32 {
     LateSaveFailedOneTextId = 3829104651u,
     LateSaveFailedNoneSavedTextId = 1047316829u,
     StillBeingSavedTextId = 906617355u, // [native path]: a file such a writer is still on
+    // A file such a writer did not save because the program moved it meanwhile (a rename, or its
+    // undo or redo): [native path then, native path now].
+    LateSaveMovedTextId = 3258800690u,
     // [native path]: a file that other work left running (a move, a copy) may still change.
     StillBeingChangedTextId = 3995139666u,
     // Files such a writer wrote after the user changed their rows again: [count, native paths].
@@ -95,6 +104,10 @@ constexpr int ManyFilesQuestionThreshold = 5000;
 constexpr int ClearUndoQueueThreshold = 250;
 // Files per additional reader or writer thread.
 constexpr int FilesPerThread = 20;
+
+// Values a save's report names, as the table shows them: each quoted, a long one by its start,
+// joined by commas.
+QString quotedValueTexts(const QStringList &values);
 
 // The number of reader or writer threads for n files: one per 20 files, at most one per core,
 // and no more than the descriptors the process can spare now hold, each worker holding up to

@@ -131,11 +131,12 @@ void AudioFileReaderThread::run()
     progressObject()->finish();
 }
 
-void AudioFileReaderThread::notStarted(const QString &reason)
+bool AudioFileReaderThread::notStarted(const QString &reason)
 {
     ProgressThread::notStarted(reason);
     for (const QString &path : std::as_const(paths))
         Logger::error(FileNotReadTextId, {QDir::toNativeSeparators(path)});
+    return true;
 }
 
 AudioFileReaderThreadCleanupHelper *AudioFileReaderThreadCleanupHelper::instance()

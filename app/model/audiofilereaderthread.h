@@ -55,7 +55,7 @@ public:
 protected:
     void run() override;
     // Each file is named as not read.
-    void notStarted(const QString &reason) override;
+    bool notStarted(const QString &reason) override;
 
 private:
     // The top of the walk that found the path, or empty.

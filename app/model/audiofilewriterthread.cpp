@@ -58,13 +58,21 @@ bool holdsValue(const TagItem *set, const TagItem *held)
     return !shown.toString().isEmpty() && shown == tagItemValue(*held, Qt::DisplayRole);
 }
 
-// Lets the combined tag show what the file holds: the items of each type whose values differ
-// are replaced by the items read back. Answers the types of which a value set is not held,
-// each with the texts the table showed of the values lost (which may be another tag's than
-// the one typed); the types whose values changed otherwise (the writing merged or added
-// values: the counts set, from before the writing, differ from those read) go to `changed`.
-QMap<int, QStringList> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held, bool automaticTaggingDate,
-                                            const QHash<int, int> &setCounts, QList<int> *changed)
+// The values set that none of the values read holds.
+QList<TagItem *> valuesNotHeld(const QList<TagItem *> &set, const QList<TagItem *> &read)
+{
+    QList<TagItem *> lost;
+    for (TagItem *item : set) {
+        const bool found = std::any_of(read.begin(), read.end(),
+                                       [item](const TagItem *other) { return holdsValue(item, other); });
+        if (!found && !item->isEmpty())
+            lost.append(item);
+    }
+    return lost;
+}
+
+// The item types of either tag, in order.
+QList<int> itemTypesOf(const AudioTag *tag, const AudioTag *held)
 {
     QList<int> types;
     for (int type : tag->itemTypes())
@@ -75,21 +83,32 @@ QMap<int, QStringList> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held,
     }
     std::sort(types.begin(), types.end());
     types.erase(std::unique(types.begin(), types.end()), types.end());
+    return types;
+}
 
+// The tagging date is set by the save itself, not by the user.
+bool setBySave(int type, bool automaticTaggingDate)
+{
+    return automaticTaggingDate && type == TagItemType::TaggingDate;
+}
+
+// Lets the combined tag show what the file holds: the items of each type whose values differ
+// are replaced by the items read back. Answers the types of which a value set is not held,
+// each with the texts the table showed of the values lost (which may be another tag's than
+// the one typed); the types whose values changed otherwise (the writing merged or added
+// values: the counts set, from before the writing, differ from those read) go to `changed`.
+QMap<int, QStringList> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held, bool automaticTaggingDate,
+                                            const QHash<int, int> &setCounts, QList<int> *changed)
+{
     QMap<int, QStringList> unstored;
-    for (int type : std::as_const(types)) {
+    for (int type : itemTypesOf(tag, held)) {
         const QList<TagItem *> set = tag->items(type);
         const QList<TagItem *> read = held ? held->items(type) : QList<TagItem *>();
         QStringList lostTexts;
-        for (const TagItem *item : set) {
-            const bool found = std::any_of(read.begin(), read.end(),
-                                           [item](const TagItem *other) { return holdsValue(item, other); });
-            if (!found && !item->isEmpty())
-                lostTexts.append(tagItemValue(*item, Qt::DisplayRole).toString());
-        }
+        for (const TagItem *item : valuesNotHeld(set, read))
+            lostTexts.append(tagItemValue(*item, Qt::DisplayRole).toString());
         const bool lost = !lostTexts.isEmpty();
-        // The tagging date is set by the save itself, not by the user.
-        const bool bySave = automaticTaggingDate && type == TagItemType::TaggingDate;
+        const bool bySave = setBySave(type, automaticTaggingDate);
         if (!lost && set.size() == read.size()) {
             if (!bySave && setCounts.value(type) != read.size())
                 changed->append(type);
@@ -108,6 +127,25 @@ QMap<int, QStringList> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held,
 }
 
 } // namespace
+
+void compareWithFileHeld(
+    const AudioFile &file,
+    const std::function<void(int type, const QList<TagItem *> &lost, const QList<TagItem *> &held)> &notHeld)
+{
+    const AudioTag *tag = file.combinedTag();
+    if (!tag)
+        return;
+    const std::unique_ptr<AudioTag> held(file.readBackCombinedTag());
+    const bool automaticTaggingDate = file.taggingSettings->updateTaggingDate;
+    for (int type : tag->itemTypes()) {
+        if (setBySave(type, automaticTaggingDate))
+            continue;
+        const QList<TagItem *> read = held ? held->items(type) : QList<TagItem *>();
+        const QList<TagItem *> lost = valuesNotHeld(tag->items(type), read);
+        if (!lost.isEmpty())
+            notHeld(type, lost, read);
+    }
+}
 
 void AudioFileWriterThread::showWhatTheFileHolds(AudioFile *file, AudioFile *copy, bool automaticTaggingDate,
                                                  const QHash<int, int> &setCounts)
@@ -197,7 +235,7 @@ AudioFileWriterThread::~AudioFileWriterThread()
     qDeleteAll(changedAudioFiles);
 }
 
-void AudioFileWriterThread::notStarted(const QString &reason)
+bool AudioFileWriterThread::notStarted(const QString &reason)
 {
     if (m_identities)
         m_identities->leave();
@@ -208,6 +246,7 @@ void AudioFileWriterThread::notStarted(const QString &reason)
         if (observer)
             observer->settled(file, false);
     }
+    return true;
 }
 
 void AudioFileWriterThread::handOver(QObject *object) const
@@ -366,6 +405,8 @@ void AudioFileWriterThread::run()
             } else {
                 showWhatTheFileHolds(file, copy.get(), settings->updateTaggingDate, setCounts.take(file));
             }
+            if (copy->stream()->committedNothing())
+                unwrittenAudioFiles.insert(file);
             handOver(copy.get());
             writtenCopies.insert(file, copy.release());
             savedAudioFiles.append(file);
@@ -446,6 +487,7 @@ void AudioFileWriterThread::run()
             });
             copy->writeTags(0);
             if (observer) {
+                observer->written(file, *copy);
                 const QString path = ReplacementBatch::pathOf(copy->filePath());
                 waiting.insert(path, file);
                 // Written in place under its own journal: saved for good already.

@@ -23,6 +23,16 @@
 class AudioFile;
 class AudioTag;
 class LinearProgressObject;
+class TagItem;
+
+// Compares what the file's combined tag holds with what the file holds, read back right after
+// its tags were written, as the save's report does: for each item type of which a value set is
+// not held (the tag formats written cannot store it), calls `notHeld` with those values and the
+// values of the type the file holds instead. The tagging date is left out where the save sets
+// it itself. Throws as reading does.
+void compareWithFileHeld(
+    const AudioFile &file,
+    const std::function<void(int type, const QList<TagItem *> &lost, const QList<TagItem *> &held)> &notHeld);
 
 // The files of one save in their order, looked up on disk by its writers together: each
 // writer asks for the identities of its own files, and once all have, each file that is the
@@ -66,6 +76,14 @@ public:
     // is saved (told the moment its new content is in place for good, before it is read back)
     // or failed.
     virtual void settled(AudioFile *file, bool saved) = 0;
+    // In the writer's thread, right after the working copy's tags were written, before the new
+    // content is in place and before settled(): what the file holds may be read back from it.
+    // Throws nothing: the file is written.
+    virtual void written(AudioFile *file, const AudioFile &copy)
+    {
+        Q_UNUSED(file)
+        Q_UNUSED(copy)
+    }
     // In the thread of the save, once the writers stopped; the process ends right after.
     virtual void stopped(const QList<AudioFile *> &saved, const QList<AudioFile *> &notSaved, int signal) = 0;
 };
@@ -99,6 +117,9 @@ public:
 
     // The files saved without failure; read it only once the thread has stopped.
     QList<AudioFile *> savedAudioFiles;
+    // Those of them whose bytes the save left as they were: each held every byte it would have
+    // written, and keeps its times. Read it only once the thread has stopped.
+    QSet<AudioFile *> unwrittenAudioFiles;
     // For each saved file, the item types of which a value set is not held by the tags
     // written (the tag formats cannot store it); read it only once the thread has stopped.
     QMap<AudioFile *, QList<int>> unstoredItemTypes;
@@ -159,7 +180,7 @@ public:
 protected:
     void run() override;
     // Each file is named as not saved, and the other writers no longer wait for this one.
-    void notStarted(const QString &reason) override;
+    bool notStarted(const QString &reason) override;
 
 private:
     // Reads the saved file back into its combined tag where that differs from what was set,

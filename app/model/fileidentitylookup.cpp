@@ -50,6 +50,14 @@ protected:
         progressObject()->finish();
     }
 
+    // Its paths are not known on disk, as those that cannot be reached: they are tried, and
+    // what becomes of each is said then.
+    bool notStarted(const QString &reason) override
+    {
+        ProgressThread::notStarted(reason);
+        return true;
+    }
+
 private:
     const QStringList m_paths;
     LinearProgressObject *m_counter;

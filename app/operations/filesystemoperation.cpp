@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/model/iaudiofilemodel.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filetransfer.h"
@@ -26,8 +27,10 @@
 #include "libcore/progress/progressthread.h"
 #include "libcore/text/counttext.h"
 #include "libcore/text/formatting.h"
+#include "libcore/text/joinedlist.h"
 #include "libcore/text/texttable.h"
 #include "libgui/progress/progressdialog.h"
+#include "libtagging/model/audiofile.h"
 
 namespace {
 
@@ -118,6 +121,31 @@ FileSystemOperation::FileSystemOperation(QObject *parent)
 {
 }
 
+void followEndedRenames(QList<HalfDoneRenames::Ended> &ended)
+{
+    IAppMainWindow *window = IAppMainWindow::instance();
+    IAudioFileModel *model = window ? window->model() : nullptr;
+    if (ended.isEmpty() || !model) {
+        ended.clear();
+        return;
+    }
+    QHash<QString, std::optional<FileState>> states;
+    for (const HalfDoneRenames::Ended &end : std::as_const(ended))
+        states.insert(end.from, end.state);
+    ended.clear();
+    for (AudioFile *file : model->audioFiles()) {
+        const auto state = states.constFind(file->filePath());
+        if (state == states.cend() || !*state || !file->diskState())
+            continue;
+        // As the row noted it but for the change time, which the program's link and removal
+        // of the second name moved on.
+        FileState asNoted = **state;
+        asNoted.changedNs = file->diskState()->changedNs;
+        if (compareVersions(asNoted, *file->diskState()) == FileVersion::Same)
+            file->setDiskState(*state);
+    }
+}
+
 void FileSystemOperation::add(int kind, const QVariant &first, const QVariant &second)
 {
     FileSystemAction action;
@@ -195,10 +223,16 @@ void leaveOut(FileSystemAction &action, qsizetype index, bool keepUnreached, QLi
     }
 }
 
+// Whether the step copies or moves a file (or a folder): what the user counts.
+bool carriesFile(const FileSystemAction &action)
+{
+    return action.kind == FileSystemAction::CopyAction || action.kind == FileSystemAction::MoveAction;
+}
+
 // Whether the step copies or moves an item into the folder.
 bool liesInside(const FileSystemAction &action, const QString &folder)
 {
-    if (action.kind != FileSystemAction::CopyAction && action.kind != FileSystemAction::MoveAction)
+    if (!carriesFile(action))
         return false;
     const QString outer = withoutTrailingSlash(folder);
     const QString target =
@@ -270,6 +304,9 @@ struct FileSystemOperation::WalkState {
     QList<FileSystemAction> actions;
     qsizetype asked = 0;
     qsizetype done = 0;
+    // The same for the copies and moves, the files the user sees.
+    qsizetype filesAsked = 0;
+    qsizetype filesDone = 0;
     bool failed = false;
     bool canceled = false;
     QList<qsizetype> unreached;
@@ -281,12 +318,15 @@ struct FileSystemOperation::WalkState {
     // became of the step it was left on, once it has ended.
     bool left = false;
     LeftStep late;
+    // The program's own half-done renames that the walk ended before its first step.
+    QList<HalfDoneRenames::Ended> ended;
 };
 
 void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, quint32 doneTextId,
                                quint32 doneOneTextId, bool keepUnreached, quint32 canceledTextId)
 {
     m_canceled = false;
+    m_leftPath.clear();
     m_unreached.clear();
     const qsizetype count = m_actions.size();
     const auto state = std::make_shared<WalkState>();
@@ -300,6 +340,12 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
     const auto run = [state, count, backwards, step, takeBack, keepsContents, keepUnreached, statusText,
                       before = m_beforeWalk, after = m_afterWalk](ProgressObject *status,
                                                                   LinearProgressObject *counter) {
+        // A second name that one of them left would stand in the way of a step, or take its place.
+        {
+            QList<HalfDoneRenames::Ended> ended = HalfDoneRenames::endAll();
+            std::lock_guard lock(state->mutex);
+            state->ended = std::move(ended);
+        }
         if (before)
             before();
         for (qsizetype k = 0; k < count; ++k) {
@@ -317,6 +363,8 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                 }
                 if (action.kind != FileSystemAction::NoAction) {
                     ++state->asked;
+                    if (carriesFile(action))
+                        ++state->filesAsked;
                     if (counter && counter->isCanceled()) {
                         state->canceled = true;
                         leaveOut(state->actions[index], index, keepUnreached, state->unreached);
@@ -386,6 +434,8 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                             ++state->done;
                         else
                             state->failed = true;
+                        if (made && carriesFile(asBefore))
+                            ++state->filesDone;
                         if (kept)
                             state->unreached.append(index);
                     }
@@ -447,9 +497,24 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
             paths.append(withoutTrailingSlash(action.second.toString()));
         return paths;
     };
-    m_left = runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())), leftEnded, leftPaths);
+    const WorkOutcome outcome =
+        runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())), leftEnded, leftPaths);
+    m_left = outcome == WorkOutcome::LeftRunning;
     {
         std::lock_guard lock(state->mutex);
+        if (outcome == WorkOutcome::NotStarted) {
+            // No thread could be had for the walk (the log says why): nothing ran, and every
+            // step stays as it was, still to be made, whether this walk was to apply, undo or
+            // redo it; the walk failed.
+            for (qsizetype index = 0; index < count; ++index) {
+                const int kind = state->actions.at(index).kind;
+                if (kind == FileSystemAction::InertAction || kind == FileSystemAction::NoAction)
+                    continue;
+                ++state->asked;
+                state->unreached.append(index);
+            }
+            state->failed = true;
+        }
         if (m_left) {
             state->left = true;
             state->canceled = true;
@@ -459,11 +524,14 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
                 const qsizetype index = backwards ? count - 1 - k : k;
                 FileSystemAction &action = state->actions[index];
                 if (index == state->inHand) {
-                    Logger::warning(FsLeftRunningTextId, {native(action.first.toString())});
+                    m_leftPath = action.first.toString();
+                    Logger::warning(FsLeftRunningTextId, {native(m_leftPath)});
                 } else {
                     if (action.kind == FileSystemAction::InertAction || action.kind == FileSystemAction::NoAction)
                         continue;
                     ++state->asked;
+                    if (carriesFile(action))
+                        ++state->filesAsked;
                 }
                 leaveOut(action, index, keepUnreached, state->unreached);
             }
@@ -471,8 +539,12 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
         m_actions = state->actions;
         m_canceled = state->canceled;
         m_unreached = state->unreached;
+        followEndedRenames(state->ended);
     }
     std::sort(m_unreached.begin(), m_unreached.end());
+    m_partReport.reset();
+    if (state->failed && keepUnreached)
+        m_partReport = partReport(backwards, state->filesDone, state->filesAsked);
     if (state->asked > 0)
         Logger::info(countTextId(state->asked, doneOneTextId, doneTextId),
                      {qlonglong(state->done), qlonglong(state->asked)});
@@ -483,8 +555,37 @@ void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, q
         fail(failureCode);
 }
 
+std::optional<LogMessage> FileSystemOperation::partReport(bool backwards, qsizetype filesDone,
+                                                          qsizetype filesAsked) const
+{
+    // Where each file of a step left is: where the change put it, for an undo; where it was
+    // before, for a redo. As the steps know it: the window asks the disk nothing.
+    QStringList folders;
+    qsizetype still = 0;
+    for (qsizetype index : m_unreached) {
+        const FileSystemAction &action = m_actions.at(index);
+        if (!carriesFile(action))
+            continue;
+        ++still;
+        const QString at = !backwards ? action.first.toString()
+            : action.placed.isEmpty() ? action.second.toString()
+                                      : action.placed;
+        folders.append(native(parentPath(withoutTrailingSlash(at))));
+    }
+    if (still == 0)
+        return std::nullopt;
+    folders.removeDuplicates();
+    const quint32 code = backwards ? countTextId(filesAsked, FsUndoPartOneTextId, FsUndoPartTextId)
+                                   : countTextId(filesAsked, FsRedoPartOneTextId, FsRedoPartTextId);
+    return LogMessage(code, Error,
+                      flattenArguments({qlonglong(filesDone), qlonglong(filesAsked), qlonglong(still),
+                                        joinedWithin(folders, LogMessage::MaxArgumentLength)}));
+}
+
 QList<FileSystemAction> FileSystemOperation::takeActions(const QList<qsizetype> &indices)
 {
+    if (const std::optional<LogMessage> report = std::exchange(m_partReport, std::nullopt))
+        Logger::logToAll(*report);
     QList<FileSystemAction> taken;
     taken.reserve(indices.size());
     QList<FileSystemAction> kept;
@@ -505,9 +606,7 @@ QList<FileSystemAction> FileSystemOperation::takeActions(const QList<qsizetype> 
 
 qsizetype FileSystemOperation::fileCount() const
 {
-    return std::count_if(m_actions.cbegin(), m_actions.cend(), [](const FileSystemAction &action) {
-        return action.kind == FileSystemAction::CopyAction || action.kind == FileSystemAction::MoveAction;
-    });
+    return std::count_if(m_actions.cbegin(), m_actions.cend(), carriesFile);
 }
 
 bool FileSystemOperation::isEmpty() const
@@ -529,10 +628,11 @@ Operation *FileSystemOperation::takeUnreached()
     return part;
 }
 
-bool FileSystemOperation::runSteps(
-    const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count,
-    const std::function<void(const std::shared_ptr<BufferedLogger> &)> &leftEnded,
-    const std::function<QStringList()> &leftPaths)
+WorkOutcome
+FileSystemOperation::runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps,
+                              int count,
+                              const std::function<void(const std::shared_ptr<BufferedLogger> &)> &leftEnded,
+                              const std::function<QStringList()> &leftPaths)
 {
     // Files can take long to copy or move between disks: with a window the steps run beside it,
     // under a progress dialog that can cancel between two steps, and the window keeps answering.
@@ -540,10 +640,9 @@ bool FileSystemOperation::runSteps(
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!window || !application || QThread::currentThread() != application->thread()) {
         steps(nullptr, nullptr);
-        return false;
+        return WorkOutcome::Finished;
     }
-    return runOwnedWorkWithProgress(steps, count, QString(), window->dialogParent(), leftEnded, leftPaths)
-        == WorkOutcome::LeftRunning;
+    return runOwnedWorkWithProgress(steps, count, QString(), window->dialogParent(), leftEnded, leftPaths);
 }
 
 void FileSystemOperation::applyAction(FileSystemAction &action, bool keepsContents)

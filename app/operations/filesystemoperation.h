@@ -11,21 +11,24 @@
 #include <optional>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/halfdonerenames.h"
+#include "libcore/log/logmessage.h"
 
 #include "app/operations/operation.h"
 
 class BufferedLogger;
 class LinearProgressObject;
 class ProgressObject;
+enum class WorkOutcome;
 
 enum FileSystemOperationTextId : quint32 {
     FsApplyFailedTextId = 0x4D466F7Au,
     FsUndoFailedTextId = 0x5DCE044Eu,
     // What an apply or redo, or an undo, did: [changes made, changes asked for].
-    FsDoneTextId = 0xA5EE8C4Cu,      // "made %1 of %2 changes of files and folders"
-    FsDoneOneTextId = 0xDBB58492u,   // the same for one change asked for
-    FsUndoneTextId = 0xAB7087BDu,    // "took back %1 of %2 changes of files and folders"
-    FsUndoneOneTextId = 0xAEB749C1u, // the same for one change asked for
+    FsDoneTextId = 0xA5EE8C4Cu,                 // "made %1 of %2 changes of files and folders"
+    FsDoneOneTextId = 0xDBB58492u,              // the same for one change asked for
+    FsUndoneTextId = 0xAB7087BDu,               // "took back %1 of %2 changes of files and folders"
+    FsUndoneOneTextId = 0xAEB749C1u,            // the same for one change asked for
     FsUndoMoveSourceExistsTextId = 0xCBA9B683u, // [source, moved item]
     // Applying, by action kind.
     FsWriteNoPathTextId = 0xCE53F4D8u,
@@ -60,10 +63,10 @@ enum FileSystemOperationTextId : quint32 {
     FsUndoRemoveFileExistsTextId = 0x2B30FAEEu,  // [path]
     FsFileRestoredTextId = 0xA47B6272u,          // [path]
     FsUndoCopyNoPathTextId = 0xFE07CC51u,
-    FsUndoCopySourceMissingTextId = 0x66C080BFu, // [source, copy]
+    FsUndoCopySourceMissingTextId = 0x66C080BFu,   // [source, copy]
     FsUndoCopySourceUnreachedTextId = 1680903282u, // [source, copy, the system's reason]
-    FsUndoCopyChangedTextId = 760419296u,        // [source, copy]
-    FsCopyUndoneTextId = 0x0D44F43Au,            // [source, copy]
+    FsUndoCopyChangedTextId = 760419296u,          // [source, copy]
+    FsCopyUndoneTextId = 0x0D44F43Au,              // [source, copy]
     FsUndoMoveNoPathTextId = 0xA56F2610u,
     FsMoveUndoneTextId = 0x29DB21F6u, // [source, moved item]
     FsUndoCreateFolderNoPathTextId = 0xAC684EC5u,
@@ -86,6 +89,12 @@ enum FileSystemOperationTextId : quint32 {
     FsLeftMadeTextId = 3379150826u,     // [path]: such a step made after all and not taken back
     FsUndoCanceledTextId = 1883903236u, // an undo cancelled between two steps
     FsRedoCanceledTextId = 671517942u,  // a redo cancelled between two steps
+    // An undo or redo that failed part-way, its files not reached left for a later one: [files
+    // taken back or made again, files asked for, files still where they were, native folders].
+    FsUndoPartTextId = 780389745u,
+    FsUndoPartOneTextId = 2417038462u, // the same for one file asked for
+    FsRedoPartTextId = 1277776120u,
+    FsRedoPartOneTextId = 1322380179u,
 };
 
 // One step of a file-system operation. `first` is the path worked on (the source of a copy
@@ -125,6 +134,12 @@ struct LeftStep {
     FileSystemAction action;
 };
 
+// The rows of the files whose half-done renames of the program's own were ended (the second
+// name taken away) take each file as that change left it, where nothing but its status changed
+// since they noted it: a save does not take the program's own link and removal for another
+// program's change. Empties the list. GUI thread.
+void followEndedRenames(QList<HalfDoneRenames::Ended> &ended);
+
 // An undoable change of files and folders on disk: actions applied in order and undone in
 // reverse order. A failing action is reported and the others still run; one summary error
 // follows. An action that fails when first made is neutralised for good; one that fails in an
@@ -159,11 +174,16 @@ public:
     // not made (made all the same once the call returns, it is taken back). The walk companions
     // may not have ended either.
     bool wasLeftRunning() const { return m_left; }
+    // The path the step left running works on (the source of a copy or move); empty when the
+    // last walk left none.
+    const QString &leftRunningPath() const { return m_leftPath; }
     // The actions (by index, in list order) that the last undo or redo did not make, cancelled
-    // before them or failing in them: they are as before the walk, to be taken out into an
-    // operation of their own.
+    // before them or failing in them, and those of a walk (an apply too) for which no thread
+    // could be had: they are as before the walk, to be taken out into an operation of their own.
     const QList<qsizetype> &unreached() const { return m_unreached; }
-    // Takes the actions at the indices (ascending) out of the list, in order.
+    // Takes the actions at the indices (ascending) out of the list, in order. After an undo or
+    // redo that failed part-way, the last word of its report follows: how many of its files it
+    // took back or made again, and where the files of the steps left are still.
     QList<FileSystemAction> takeActions(const QList<qsizetype> &indices);
     void addAction(const FileSystemAction &action) { m_actions.append(action); }
     // Work on the disk that goes with each walk, run where its steps run (beside the window,
@@ -203,13 +223,17 @@ private:
     static void applyAction(FileSystemAction &action, bool keepsContents);
     static void undoAction(FileSystemAction &action, bool keepsContents);
     bool confirm(quint32 fallbackTextId, quint32 questionTextId) const;
+    // After an undo (backwards) or redo that failed part-way: the files it made of those asked
+    // for, and where the files of the steps it left are; nothing when none of them is a file's.
+    std::optional<LogMessage> partReport(bool backwards, qsizetype filesDone, qsizetype filesAsked) const;
     // Runs the count steps of a walk: with a window, on a worker under a progress dialog, the
     // steps given the progress for the status and a counter whose cancel they heed; otherwise
-    // here, given neither. True when the worker was left running, still waiting for the disk a
-    // moment after a cancel.
-    bool runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count,
-                  const std::function<void(const std::shared_ptr<BufferedLogger> &late)> &leftEnded,
-                  const std::function<QStringList()> &leftPaths);
+    // here, given neither. Says whether the worker was left running (still waiting for the disk
+    // a moment after a cancel) or could not be had at all.
+    WorkOutcome runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps,
+                         int count,
+                         const std::function<void(const std::shared_ptr<BufferedLogger> &late)> &leftEnded,
+                         const std::function<QStringList()> &leftPaths);
 
     std::function<void()> m_beforeWalk;
     std::function<void()> m_afterWalk;
@@ -217,6 +241,9 @@ private:
     bool m_keepsContents = false;
     bool m_canceled = false;
     bool m_left = false;
+    QString m_leftPath;
     QList<FileSystemAction> m_actions;
     QList<qsizetype> m_unreached;
+    // Said once the steps not made are taken out (see takeActions).
+    std::optional<LogMessage> m_partReport;
 };

@@ -183,12 +183,14 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
     }
     const QList<FileSystemAction> &after = m_fileSystem->actions();
     m_carried.clear();
+    m_moved.clear();
     for (qsizetype i = 0; i < n; ++i) {
         const Move &move = m_moves.at(i);
         if (!walked(move))
             continue;
         AudioFile *from = backwards ? move.newFile : move.oldFile;
         AudioFile *to = backwards ? move.oldFile : move.newFile;
+        m_moved.append(std::make_pair(from, to));
         // Brought back by an undo or redo, the row at the other end holds the file as it is now:
         // saved since, edited and undone since (a new one is a copy made just before).
         if (step != &Operation::apply) {

@@ -42,6 +42,9 @@ public:
     // the row it brought back, which took the file over as the other held it: the other's
     // saved state is its own now.
     const QList<std::pair<AudioFile *, AudioFile *>> &carriedFiles() const { return m_carried; }
+    // The files of the moves that the last walk made or took back, the first one's included:
+    // each from the row it left to the row that shows it now.
+    const QList<std::pair<AudioFile *, AudioFile *>> &movedFiles() const { return m_moved; }
 
 private:
     struct Move {
@@ -65,4 +68,5 @@ private:
     ModelInsertOperation *m_insert;
     QList<Move> m_moves;
     QList<std::pair<AudioFile *, AudioFile *>> m_carried;
+    QList<std::pair<AudioFile *, AudioFile *>> m_moved;
 };

@@ -29,9 +29,10 @@ public:
     virtual bool confirmRedo();
     // The files that must stay alive while the operation can be undone or redone.
     virtual QSet<AudioFile *> referencedAudioFiles() const;
-    // After an undo or redo that was cancelled or failed part-way: takes what it did not make
-    // out of this operation into a new one of its own (without parent), which can still be
-    // undone (or redone) as before, and leaves here what it did. Null when nothing was left.
+    // After an undo or redo that was cancelled or failed part-way, or an apply, undo or redo
+    // whose work could not be started at all: takes what it did not make out of this operation
+    // into a new one of its own (without parent), which can still be undone (or redone, or
+    // applied) as before, and leaves here what it did. Null when nothing was left.
     virtual Operation *takeUnreached();
     // Whether nothing is left in it to undo or redo, once its parts were taken out.
     virtual bool isEmpty() const;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <memory>
+
 #include "app/operations/operation.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/log/bufferedlogger.h"
@@ -77,6 +79,15 @@ void OperationQueue::applyAndReport(Operation *operation, bool report)
         operation->apply();
     } catch (const Exception &) {
         // Already logged when it was made; a half-done operation stays undoable.
+    }
+    // What could not even be started (no thread could be had for it) was never made, and no
+    // undo or redo is to make it. Where that was all of it, neither stack changes: the report
+    // says why. The caller may still read the operation, which goes once the event loop runs.
+    if (std::unique_ptr<Operation> unreached{operation->takeUnreached()}; unreached && operation->isEmpty()) {
+        operation->deleteLater();
+        if (report)
+            showCollectedMessages(&logger);
+        return;
     }
     m_undoStack.append(operation);
     while (m_undoStack.size() > m_limit)

@@ -10,9 +10,10 @@ class Operation;
 
 // The undo history: every undoable change goes through apply, and undo and redo move the
 // operations between the two stacks; an undo or redo cancelled or failing part-way splits its
-// operation and moves only the part it made, and one that made nothing moves nothing. The queue owns every operation handed to it. What an
-// operation logs while it runs is collected and shown when it holds a warning or an error.
-// GUI thread only.
+// operation and moves only the part it made, and one that made nothing moves nothing. An apply
+// whose work could not be started at all changes neither stack. The queue owns every operation
+// handed to it. What an operation logs while it runs is collected and shown when it holds a
+// warning or an error. GUI thread only.
 class OperationQueue : public QObject
 {
     Q_OBJECT

@@ -29,10 +29,12 @@
 #include "libgui/icons/icons.h"
 #include "libcore/io/filetransfer.h"
 #include "libcore/io/filetree.h"
+#include "libcore/io/halfdonerenames.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/rollbackjournal.h"
 #include "libcore/locale/localetables.h"
 #include "libcore/log/bufferedlogger.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/log/consolelogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/filelogger.h"
@@ -183,6 +185,9 @@ void Application::recoverStoppedSaves()
     StopSignals::install();
     BufferedLogger logger;
     recoverRollbackJournals();
+    // A rename that a stop or a share gone away left with the file under both names loses the
+    // name it added.
+    HalfDoneRenames::endAll(true);
     if (const int left = SettingsStore::count(LeftWorkSettingsKey); left > 0) {
         QStringList names;
         for (int i = 0; i < left; ++i)
@@ -303,7 +308,10 @@ void Application::checkForNewVersion()
     Logger::info(VersionCheckStartedTextId);
     versionCheck = new VersionCheckThread(this);
     connect(versionCheck, &QThread::finished, this, &Application::onVersionCheckEnded);
-    versionCheck->start();
+    // One that cannot be had (no descriptor for its own) fails, and says so, instead of
+    // ending the process.
+    connect(versionCheck, &ProgressThread::failed, this, &Application::onVersionCheckEnded);
+    versionCheck->startWhenPossible(KeptSpareDescriptors);
 }
 
 bool Application::isCheckingVersion() const

@@ -2,6 +2,7 @@
 
 #include "app/webservice/serviceendpoint.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logmessage.h"
 #include "libcore/progress/combinedprogressobject.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -31,6 +32,13 @@ void ServiceCallThread::run()
             m_errorMessage = e.message();
     }
     progressObject()->finish();
+}
+
+bool ServiceCallThread::notStarted(const QString &reason)
+{
+    ProgressThread::notStarted(reason);
+    m_errorMessage = formatMessageText(ProgressThreadNotStartedTextId, {reason});
+    return false;
 }
 
 QString serviceAddressForMessages()

@@ -21,12 +21,13 @@ public:
     // Valid once the thread has ended: whether the exchange returned without an error and
     // without a cancel.
     bool succeeded() const { return m_succeeded; }
-    // Why the exchange failed, as its exception says (the exception has logged itself too);
-    // empty after success or a cancel.
+    // Why the exchange failed, as its exception says (the exception has logged itself too), or
+    // that no thread could be had for it; empty after success or a cancel.
     QString errorMessage() const { return m_errorMessage; }
 
 protected:
     void run() override;
+    bool notStarted(const QString &reason) override;
 
 private:
     Exchange m_exchange;

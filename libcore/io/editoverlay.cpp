@@ -211,6 +211,13 @@ bool EditOverlay::movesSource() const
                        [](const Piece &piece) { return piece.source >= 0 && piece.source != piece.start; });
 }
 
+bool EditOverlay::changesSource() const
+{
+    return m_size != m_sourceSize || std::any_of(m_pieces.begin(), m_pieces.end(), [](const Piece &piece) {
+               return piece.source != piece.start;
+           });
+}
+
 bool EditOverlay::holdContentAsSource()
 {
     if (m_wholeSource.isNull() || movesSource())

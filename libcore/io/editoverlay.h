@@ -70,6 +70,9 @@ public:
     // Whether the content is longer than the source and keeps the source's last bytes where
     // they stood: what it adds only follows the old end.
     bool appendsToSource() const;
+    // Whether the content differs from the source in any byte or in its size: an overlay
+    // that does not leaves nothing to write.
+    bool changesSource() const;
     const std::vector<Piece> &pieces() const { return m_pieces; }
     // Whether the content's bytes [at, at + n) are bytes of the source that stand where they
     // stood.

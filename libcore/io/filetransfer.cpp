@@ -19,6 +19,7 @@
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderwalk.h"
+#include "libcore/io/halfdonerenames.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
@@ -69,8 +70,10 @@ void reachNameReserved(int folder, const char *name)
 
 } // namespace
 
-int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, const char *to)
+int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, const char *to, bool *bothNames)
 {
+    if (bothNames)
+        *bothNames = false;
 #ifdef SYS_renameat2
     if (::syscall(SYS_renameat2, fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return 0;
@@ -83,7 +86,10 @@ int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, con
         if (::unlinkat(fromFolder, from, 0) == 0)
             return 0;
         const int unlinkError = errno;
-        ::unlinkat(toFolder, to, 0);
+        // The new name goes again; where it cannot either (a share gone away between the
+        // calls), the file is left under both names.
+        if (::unlinkat(toFolder, to, 0) != 0 && bothNames)
+            *bothNames = !isMissingError(errno);
         return unlinkError;
     }
     const int linkError = errno;
@@ -253,10 +259,10 @@ FileState copyInto(const QString &source, const QString &target, bool moving)
 
 } // namespace
 
-int renameWithoutReplacing(const QString &from, const QString &to)
+int renameWithoutReplacing(const QString &from, const QString &to, bool *bothNames)
 {
     return renameWithoutReplacingAt(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
-                                    QFile::encodeName(to).constData());
+                                    QFile::encodeName(to).constData(), bothNames);
 }
 
 void copyFileWhole(const QString &source, const QString &target)
@@ -268,10 +274,17 @@ void moveFileWhole(const QString &source, const QString &target)
 {
     const QString src = withoutTrailingSlash(source);
     const QString dst = withoutTrailingSlash(target);
-    const int error = renameWithoutReplacing(src, dst);
+    bool bothNames = false;
+    const int error = renameWithoutReplacing(src, dst, &bothNames);
     if (error == 0) {
         notePathMoved(src, dst);
         return;
+    }
+    if (bothNames) {
+        // The next rename or start takes the new name away again, once the disk says that both
+        // names are one file.
+        HalfDoneRenames::note(src, dst);
+        throw Exception(TransferBothNamesTextId, {nativePath(src), nativePath(dst), errorText(error)}, true);
     }
     if (error == EEXIST)
         throw Exception(TreeMoveDestinationExistsTextId, {nativePath(src), nativePath(dst)}, true);

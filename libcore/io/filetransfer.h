@@ -15,6 +15,9 @@ enum FileTransferTextId : quint32 {
     TransferCanceledTextId = 2946188145u, // [source, target]: a copy stopped by a cancel
     // The reason (%3) of TransferSourceKeptTextId for a source changed while it was copied.
     TransferSourceChangedTextId = 4074411851u, // "it was changed while it was copied"
+    // A rename that made the new name but could take neither name away again: [native source,
+    // native target, the system's reason]
+    TransferBothNamesTextId = 1733963353u, // "cannot move %1 to %2: %3. The file now has both names ..."
 };
 
 // Moving and copying one file, on one file system or between two, for every caller (the file
@@ -31,10 +34,13 @@ enum FileTransferTextId : quint32 {
 
 // rename(2) that fails with EEXIST instead of replacing an existing target, also where the
 // file system lacks the flag for it. Answers 0 or the system's error number (EXDEV between
-// file systems).
-int renameWithoutReplacing(const QString &from, const QString &to);
+// file systems). Without the flag the new name is made as a hard link and the old one removed:
+// where neither can then be removed (a share gone away between the calls), the file is left
+// under both names, which sets `bothNames` (when given).
+int renameWithoutReplacing(const QString &from, const QString &to, bool *bothNames = nullptr);
 // The same with each name relative to an open folder (or AT_FDCWD).
-int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, const char *to);
+int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, const char *to,
+                             bool *bothNames = nullptr);
 
 // Copies the file (a regular file, links followed) to the path, where nothing may stand. The copy
 // gets the source's permissions, less the creation mask and, where it gets another group than
@@ -45,7 +51,9 @@ void copyFileWhole(const QString &source, const QString &target);
 // stand; tells the path listeners (notePathMoved). Only another file system (EXDEV) leads to a
 // copy; any other refusal of the rename is told with the system's reason. When the source cannot
 // be removed after it was copied to another file system, or was changed while it was copied
-// (a save of it, another program), the copy goes again: the file stays where it was.
+// (a save of it, another program), the copy goes again: the file stays where it was. A file
+// left under both names (renameWithoutReplacing) throws TransferBothNamesTextId, the pair
+// noted as the program's own half-done rename (HalfDoneRenames).
 void moveFileWhole(const QString &source, const QString &target);
 // After a copy whose source could not be removed (the system's error, or why it was left):
 // removes the copy again and throws, saying the file stayed where it was, or that it is now in

@@ -1500,6 +1500,7 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
     m_inPlaceReason = InPlaceReason::None;
     m_movedInPlace = false;
     m_journalled = false;
+    m_committedNothing = false;
     // A file that may be replaced is a regular one: asking the device whether it is sequential
     // would ask the system again.
     const bool overlaid = commit == Commit::ReplaceIfMoved && m_ownsFile && file && file->isReadable();
@@ -1750,6 +1751,14 @@ void IoStream::commitOverlay()
     m_overlay = nullptr;
     m_device = overlay->source();
     dropCache();
+    // The edits came out as the file holds it: nothing is written, no journal kept, no new file
+    // made, and the file keeps its times.
+    if (!overlay->changesSource()) {
+        replaceableFile() = {};
+        m_inPlaceReason = InPlaceReason::None;
+        m_committedNothing = true;
+        return;
+    }
     // A file cut at its end behind kept bytes (a loose tag dropped) or grown behind its old
     // end (a loose tag added) moves no byte: it is written in place. What is added behind the
     // old end goes first: stopped before the old part is written over, the file holds its old

@@ -249,6 +249,9 @@ public:
     // After a commit whose new file waits for its ReplacementBatch: the file at the name is
     // still the old one, the stream reads the new content from the edits.
     bool awaitsReplacement() const { return m_readView && !m_readViewInPlace; }
+    // Whether the last commit of a ReplaceIfMoved transaction found every byte and the size of
+    // the file as the edits left them, and wrote nothing: the file keeps its times.
+    bool committedNothing() const { return m_committedNothing; }
     // Then: whether the content's bytes [pos, pos + n) are the old file's, where they stood, so
     // that the file at the name holds them there now and whatever becomes of the batch.
     bool keepsFileBytesAt(qint64 pos, qint64 n) const;
@@ -332,6 +335,7 @@ private:
     bool m_movedInPlace = false;
     // Whether the write in place kept a roll-back journal on disk.
     bool m_journalled = false;
+    bool m_committedNothing = false;
     // After a commit whose new file waits for a ReplacementBatch: the new content, read from
     // the edits over the old file, until the device closes.
     EditOverlay *m_readView = nullptr;

@@ -727,17 +727,17 @@ void IoStreamJournal::undoTo(qint64 savepoint)
 
 IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
                                                    const RollbackJournalContents &contents, int index,
-                                                   quint32 *setAsideReason, RefusedLink *refused)
+                                                   quint32 *setAsideReason, RefusedLink *refused,
+                                                   QString *keptReason)
 {
     const RollbackJournalContents::Target &target = contents.targets.at(index);
     const QString shown = QDir::toNativeSeparators(target.filePath);
-    const QString journalShown = QDir::toNativeSeparators(contents.journalPath);
     const auto setAside = [&](quint32 reason) {
         *setAsideReason = reason;
         return Recovery::SetAside;
     };
     const auto kept = [&](const QString &reason) {
-        Logger::error(RollbackFailedTextId, {shown, reason, journalShown});
+        *keptReason = reason;
         return Recovery::Kept;
     };
 

@@ -90,18 +90,18 @@ public:
 
     // Puts back a file that writes in place left part-way, from its records in a journal read
     // back (the target at that index), appending the undo's own progress to the journal, once the
-    // file is found in a state that the stopped write may have left. Logs what it put back, and
-    // the failures that keep the journal for later (Kept). A file that is not there now is Away;
-    // one whose way from its top now leads through another user's link is ThroughLink (the link
-    // in `refused`): the save went through none; so is one of no top where the path now leads
-    // through such a link to another file. One in
-    // another state, or another file under its name, is SetAside with the reason's text id, and
-    // not a byte of it is written. A file whose records show that no write of its bytes began,
+    // file is found in a state that the stopped write may have left. Logs what it put back; a
+    // failure that keeps the journal for later is Kept, with the system's reason in `keptReason`
+    // for the caller to name. A file that is not there now is Away; one whose way from its top
+    // now leads through another user's link is ThroughLink (the link in `refused`): the save went
+    // through none; so is one of no top where the path now leads through such a link to another
+    // file. One in another state, or another file under its name, is SetAside with the reason's
+    // text id, and not a byte of it is written. A file whose records show that no write of its bytes began,
     // and that holds as many as before, or that holds every byte as before the save already, is
     // NotWritten: nothing needed putting back (its times go back where the records allow it).
     enum class Recovery { PutBack, Kept, Away, ThroughLink, SetAside, NotWritten };
     static Recovery recover(RollbackJournal &journal, const RollbackJournalContents &contents, int target,
-                            quint32 *setAsideReason, RefusedLink *refused);
+                            quint32 *setAsideReason, RefusedLink *refused, QString *keptReason);
 
 private:
     struct Step {

@@ -264,8 +264,9 @@ std::function<void()> &journalledChangeHook()
 }
 
 // What is said once per process only: a journal that waits for its file or its machine, a file
-// in the folder that is not a journal. A recovery runs at every load and save.
-void sayOnce(quint32 code, const QVariantList &arguments)
+// that cannot be put back now for the same reason as before, a file in the folder that is not a
+// journal. A recovery runs at every load and save.
+void sayOnce(quint32 code, const QVariantList &arguments, LogLevel level = Warning)
 {
     static QMutex mutex;
     static QSet<QString> said;
@@ -278,7 +279,10 @@ void sayOnce(quint32 code, const QVariantList &arguments)
             return;
         said.insert(key);
     }
-    Logger::warning(code, arguments);
+    if (level == Error)
+        Logger::error(code, arguments);
+    else
+        Logger::warning(code, arguments);
 }
 
 QString native(const QString &path)
@@ -362,6 +366,11 @@ void RollbackJournal::setMachineForTests(const QByteArray &identity, const QStri
     machineForTests() = {identity.leftJustified(machineSize, '\0', true), host};
     if (identity.isEmpty())
         machineForTests() = {};
+}
+
+FileDescriptor openRollbackJournalFolder(bool create, int *error)
+{
+    return openJournalFolder(create, error);
 }
 
 QString RollbackJournal::folder()
@@ -1275,9 +1284,12 @@ int recoverRollbackJournals()
                 continue;
             quint32 reason = 0;
             RefusedLink link;
-            switch (IoStreamJournal::recover(journal, contents, int(i), &reason, &link)) {
+            QString keptReason;
+            switch (IoStreamJournal::recover(journal, contents, int(i), &reason, &link, &keptReason)) {
             case IoStreamJournal::Recovery::Kept:
                 waiting = true;
+                sayOnce(RollbackFailedTextId,
+                        {native(contents.targets.at(i).filePath), keptReason, native(path)}, Error);
                 continue;
             case IoStreamJournal::Recovery::Away:
                 waiting = true;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+#include "libcore/io/filedescriptor.h"
+
 // Error ids, with their texts ("%1" ... are the arguments in order).
 enum RollbackJournalTextId : quint32 {
     // [display name, journal folder, the system's reason]
@@ -288,3 +290,11 @@ int recoverRollbackJournals();
 // while the file was open. Answers the hidden names left.
 QList<QByteArray> removeHiddenSecondNames(int folderFd, const QList<QByteArray> &names,
                                          std::optional<QList<QByteArray>> hidden = std::nullopt);
+
+// Opens the journal folder (RollbackJournal::folder()), making its missing levels private to the
+// user where asked. The path is walked from the root one level at a time: a link on the way is
+// followed only where the user or the superuser made it (another user who may write a folder on
+// the way could else lead the journal, and a recovery, into the user's other files); the folder
+// itself must be the user's own, written by nobody else. Answers the descriptor, or sets the
+// error. The program's other records of work a stop may cut short are kept there too.
+FileDescriptor openRollbackJournalFolder(bool create, int *error);

@@ -8,9 +8,12 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "libcore/io/filetransfer.h"
+#include "libcore/io/folderwalk.h"
+#include "libcore/io/rollbackjournal.h"
 #include "libcore/log/exception.h"
 
 namespace {
@@ -59,6 +62,33 @@ FileDescriptor createLockedFile(int folderFd, const QByteArray &name,
     if (::fsync(folderFd) != 0)
         return fail(errno);
     return fd;
+}
+
+QList<LockedFileFound> lockFilesFound(int folderFd, QByteArrayView suffix, qint64 maxSize)
+{
+    QList<LockedFileFound> found;
+    const QList<QByteArray> names = visibleNamesEndingWith(folderFd, suffix);
+    // What a share without hard removal kept of one of them under a second, hidden name would
+    // make it look held by another name.
+    removeHiddenSecondNames(folderFd, names);
+    for (const QByteArray &name : names) {
+        auto file = std::make_shared<FileDescriptor>(
+            ::openat(folderFd, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info { };
+        if (!file->isValid() || ::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid() || info.st_nlink != 1
+            || tryLockWholeFile(file->get(), true) != WholeFileLock::Taken)
+            continue;
+        LockedFileFound entry{name, std::move(file), qint64(info.st_size), {}, false};
+        if (entry.size > 0 && entry.size <= maxSize) {
+            entry.bytes.resize(qsizetype(entry.size));
+            entry.read = readAllAt(entry.file->get(), entry.bytes.data(), entry.bytes.size(), 0);
+        }
+        if (!entry.read)
+            entry.bytes.clear();
+        found.append(entry);
+    }
+    return found;
 }
 
 bool SaveLock::wait(int fd)

@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+#include <QList>
 
 #include "libcore/io/filedescriptor.h"
 
@@ -33,6 +36,22 @@ WholeFileLock tryLockWholeFile(int fd, bool write);
 // of it left in the folder.
 FileDescriptor createLockedFile(int folderFd, const QByteArray &name,
                                 const std::function<int(int fd)> &prepare, int *error);
+
+// A file that createLockedFile made, found again by a later run: its name in the folder, its
+// open file, locked now for the finder, and its size and bytes (none where it is empty, larger
+// than the finder takes, or could not be read: `read` false).
+struct LockedFileFound {
+    QByteArray name;
+    std::shared_ptr<FileDescriptor> file;
+    qint64 size = 0;
+    QByteArray bytes;
+    bool read = false;
+};
+// The files of the open folder whose visible names end with `suffix` that are the user's own
+// plain files of one name, each locked for the caller: one that another opening holds (a
+// program still running) is left out. A second name a share without hard removal kept of one
+// (removeHiddenSecondNames) goes first.
+QList<LockedFileFound> lockFilesFound(int folderFd, QByteArrayView suffix, qint64 maxSize);
 
 // A save holds a write lock on the file it saves from its check that the file is the one
 // loaded until its last write is on the disk: two copies of the program, or two threads,

@@ -12,8 +12,9 @@
 class QThread;
 
 // Base of every logger. Registered loggers receive every message but late ones: those of work
-// a Cancel left running behind the window (it waited for a call that may never return), and of
-// the window's handling of what such work made once it ended. They arrive while other
+// a Cancel left running behind the window (it waited for a call that may never return), of
+// the window's handling of what such work made once it ended, and of putting back what a save
+// stopped part-way left, which a later load or save does first. They arrive while other
 // operations collect their own reports, so they reach only the loggers of the whole run (the
 // run's log file, the console, the window's log) and the late work's own log, never one that
 // collects for another operation: a late message is routed by the work that made it, not by

@@ -121,7 +121,7 @@ bool ProgressThread::startWhenPossible(int kept)
             break;
         QThread::msleep(PollMsecs);
     }
-    notStarted(qt_error_string(error));
+    m_failedToStart = !notStarted(qt_error_string(error));
     m_outcomeEmitted = true;
     m_progress.finish();
     // From the event loop, as the outcome of a run that ended: the caller is still starting it.
@@ -129,9 +129,10 @@ bool ProgressThread::startWhenPossible(int kept)
     return false;
 }
 
-void ProgressThread::notStarted(const QString &reason)
+bool ProgressThread::notStarted(const QString &reason)
 {
     Logger::error(ProgressThreadNotStartedTextId, {reason});
+    return false;
 }
 
 void ProgressThread::cancelAndWait()

@@ -43,6 +43,9 @@ public:
     // notStarted() has said so, the progress is finished, so that whoever waits for it goes on,
     // and failed() comes from the event loop. Answers whether the thread started.
     bool startWhenPossible(int kept);
+    // Whether startWhenPossible() gave up and the work failed as a whole: nothing of it ran, and
+    // notStarted() did not name its items as failed one by one. Never done, never cancelled.
+    bool failedToStart() const { return m_failedToStart; }
 
     CombinedProgressObject *progressObject() { return &m_progress; }
     const CombinedProgressObject *progressObject() const { return &m_progress; }
@@ -65,9 +68,11 @@ public:
     std::optional<qint64> processorTime() const;
 
 protected:
-    // The thread could not be started, for the system's reason: says what is left undone. By
-    // default one error for the whole work; a worker of files names each.
-    virtual void notStarted(const QString &reason);
+    // The thread could not be started, for the system's reason: says what is left undone, and
+    // answers whether it named each item as failed. By default one error for the whole work,
+    // which failed as a whole (false); a worker of files names each, and its work counts as
+    // done with those files failed, beside what other threads do (true).
+    virtual bool notStarted(const QString &reason);
 
 Q_SIGNALS:
     void progressUpdated();
@@ -83,6 +88,7 @@ private:
     // Both are touched only in the owning thread, except the reset when a run starts.
     std::atomic<bool> m_outcomeEmitted = false;
     bool m_deleteWhenFinished = false;
+    bool m_failedToStart = false;
     // Set by the thread as it finishes; see cancelAndWait().
     std::atomic<bool> m_runEnded = false;
     // The kernel's id of the thread, once it started.

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -229,7 +230,7 @@ bool runProgressThread(ProgressThread *thread, bool showProgressBar, QWidget *pa
 {
     thread->startWhenPossible(KeptSpareDescriptors);
     runProgressDialog(thread->progressObject(), showProgressBar, parent, flags);
-    const bool finished = thread->progressObject()->isFinished();
+    const bool finished = thread->progressObject()->isFinished() && !thread->failedToStart();
     disposeProgressThread(thread);
     return finished;
 }
@@ -245,11 +246,13 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
     for (ProgressThread *thread : threads)
         combined.addChild(thread->progressObject(), 1.0, false);
     // A thread that cannot be had has said so for its work and finished its progress: the others
-    // go on.
+    // go on, and the work finished only where that one named its items as failed.
     for (ProgressThread *thread : threads)
         thread->startWhenPossible(KeptSpareDescriptors);
     runProgressDialog(&combined, showProgressBar, parent, flags, shown);
-    const bool finished = combined.isFinished();
+    const bool finished = combined.isFinished()
+        && std::none_of(threads.cbegin(), threads.cend(),
+                        [](const ProgressThread *thread) { return thread->failedToStart(); });
     for (ProgressThread *thread : threads)
         disposeProgressThread(thread);
     // Each thread's heap keeps what it freed (a file's buffers, its covers' bytes); kept after
@@ -272,7 +275,7 @@ runOwnedWorkWithProgress(const std::function<void(ProgressObject *, LinearProgre
     if (!thread->startWhenPossible(KeptSpareDescriptors)) {
         // Nothing was done, and the log says why.
         delete thread;
-        return WorkOutcome::Canceled;
+        return WorkOutcome::NotStarted;
     }
     runProgressDialog(thread->progressObject(), true, parent);
     // A cancel takes effect after the step under way. The work owns all it touches, so the

@@ -78,8 +78,10 @@ void runProgressDialog(ProgressObject *progress, bool showProgressBar, QWidget *
                        Qt::WindowFlags flags = {}, bool *shown = nullptr);
 
 // Starts the thread (or all threads, combined with equal weights) under a progress dialog.
-// True when the work finished. After false, a canceled thread has been detached from its
-// parent and deletes itself when it ends: the caller must not touch it.
+// True when the work finished; false too when a thread could not be had and its work failed
+// as a whole (ProgressThread::failedToStart(), which the caller asks to say so rather than
+// take it for a cancel). After false, a canceled thread has been detached from its parent and
+// deletes itself when it ends: the caller must not touch it.
 bool runProgressThread(ProgressThread *thread, bool showProgressBar, QWidget *parent = nullptr,
                        Qt::WindowFlags flags = {});
 bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &statusText,
@@ -93,6 +95,8 @@ enum class WorkOutcome {
     // Cancelled while it waited for the disk (a call that may never return, or a share that
     // answers each call late): it was left to end by itself.
     LeftRunning,
+    // No thread could be had for it: nothing of it ran, and the log says why.
+    NotStarted,
 };
 
 // Runs the work in a worker thread under a progress dialog with the status text: the work is

@@ -114,6 +114,9 @@ public:
     // Measured on first success and kept for the object's life; reading every tag (type 0)
     // measures them on the way when it can.
     AudioProperties audioProperties();
+    // Takes the properties another stream measured of the same audio (the file the program
+    // moved here from another name), so that they are not measured again.
+    void takeAudioProperties(const AudioStream &other) { m_properties = other.m_properties; }
     // Where the file holds its audio, without any tag (IAudioStreamIo::audioRanges): byte
     // ranges [first, second) in file order; empty when the file type's readers cannot tell.
     // Throws when the file cannot be opened.

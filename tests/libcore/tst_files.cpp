@@ -18,6 +18,7 @@
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/folderwalk.h"
+#include "libcore/io/halfdonerenames.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/regularfile.h"
 #include "libcore/io/wholefile.h"
@@ -1976,6 +1977,103 @@ private Q_SLOTS:
         // The code is the one that tells the reason, never one of a missing folder.
         QCOMPARE(failure.code, code);
         QCOMPARE(failure.arguments.last().toString(), qt_error_string(error));
+    }
+
+    // A rename on a share that cannot rename without replacing, cut off by a drop between the
+    // link that makes the new name and the removal of the old one: the move says that the file
+    // has both names, and the next end of the program's half-done renames (this run's, or at a
+    // start those of a run that stopped) takes the new name away once the share answers, only
+    // where both names are still one file.
+    void renameLeftUnderBothNames_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("stoppedRun");
+        QTest::newRow("one file") << "nothing" << false;
+        QTest::newRow("one file, the run stopped") << "nothing" << true;
+        QTest::newRow("another file has the new name") << "other file" << false;
+        QTest::newRow("the old name is gone") << "old name gone" << false;
+    }
+
+    void renameLeftUnderBothNames()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, stoppedRun);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+        const auto restore = qScopeGuard([&stateHome] { qputenv("XDG_STATE_HOME", stateHome); });
+        qputenv("XDG_STATE_HOME", QFile::encodeName(root() + QStringLiteral("/state")));
+        const QString records = root() + QStringLiteral("/state/melotaxonic/journal");
+        makeFile(share.backing(QStringLiteral("album/t05.mp3")), "song");
+        const QString from = share.path(QStringLiteral("album/t05.mp3"));
+        const QString to = share.path(QStringLiteral("album/5 - Song.mp3"));
+        // The share lacks the rename that never replaces (the system keeps its first refusal for
+        // the mount): a link, then the old name's removal, which the drop fails as it fails the
+        // new name's.
+        share.fail(QStringLiteral("ENOSYS"), QStringLiteral("rename"), {}, 1);
+        share.fail(QStringLiteral("ENOTCONN"), QStringLiteral("unlink"));
+        const auto move = [&] {
+            Exception failure(0, {}, false);
+            try {
+                movePath(from, to);
+            } catch (const Exception &e) {
+                failure = e;
+            }
+            return failure;
+        };
+        if (stoppedRun) {
+            fflush(nullptr);
+            const pid_t child = ::fork();
+            if (child == 0)
+                _exit(move().code == TransferBothNamesTextId ? 0 : 1);
+            int status = -1;
+            QVERIFY(child > 0 && ::waitpid(child, &status, 0) == child);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            const Exception failure = move();
+            QCOMPARE(failure.code, quint32(TransferBothNamesTextId));
+            QCOMPARE(failure.arguments.value(1).toString(), QDir::toNativeSeparators(to));
+            QCOMPARE(failure.arguments.last().toString(), qt_error_string(ENOTCONN));
+        }
+        struct stat a {};
+        struct stat b {};
+        QVERIFY(::stat(QFile::encodeName(share.backing(QStringLiteral("album/t05.mp3"))).constData(), &a) == 0);
+        QVERIFY(::stat(QFile::encodeName(share.backing(QStringLiteral("album/5 - Song.mp3"))).constData(), &b) == 0);
+        QCOMPARE(b.st_ino, a.st_ino);
+        QCOMPARE(QDir(records).entryList({QStringLiteral("*.halfrename")}, QDir::Files).size(), 1);
+
+        // Neither name can be taken away while the share fails: the pair waits, or is not
+        // this run's to know.
+        CollectingLogger log;
+        QVERIFY(HalfDoneRenames::endAll().isEmpty());
+        QCOMPARE(log.count(HalfDoneRenameWaitsTextId), stoppedRun ? 0 : 1);
+        QVERIFY(QFileInfo::exists(share.backing(QStringLiteral("album/5 - Song.mp3"))));
+        share.clearFaults();
+        share.renumber();
+        if (meanwhile == u"other file") {
+            QVERIFY(QFile::remove(share.backing(QStringLiteral("album/5 - Song.mp3"))));
+            makeFile(share.backing(QStringLiteral("album/5 - Song.mp3")), "theirs");
+        } else if (meanwhile == u"old name gone") {
+            QVERIFY(QFile::remove(share.backing(QStringLiteral("album/t05.mp3"))));
+        }
+        const QList<HalfDoneRenames::Ended> ended = HalfDoneRenames::endAll(stoppedRun);
+        if (meanwhile == u"nothing") {
+            QCOMPARE(ended.size(), 1);
+            QCOMPARE(ended.first().from, from);
+            QVERIFY(ended.first().state && ended.first().state->links == 1);
+            QCOMPARE(log.count(HalfDoneRenameEndedTextId), 1);
+            QVERIFY(!QFileInfo::exists(to));
+            QCOMPARE(contentOf(from), QByteArray("song"));
+        } else {
+            // Nothing but a second name of the file is ever taken away.
+            QVERIFY(ended.isEmpty());
+            QCOMPARE(contentOf(to), meanwhile == u"other file" ? QByteArray("theirs") : QByteArray("song"));
+            QCOMPARE(log.count(HalfDoneRenameOtherFileTextId), meanwhile == u"other file" ? 1 : 0);
+        }
+        // Over either way: its record goes, and no later end looks at it again.
+        QVERIFY(QDir(records).entryList({QStringLiteral("*.halfrename")}, QDir::Files).isEmpty());
+        QVERIFY(HalfDoneRenames::endAll(true).isEmpty());
     }
 };
 

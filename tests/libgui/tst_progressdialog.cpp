@@ -13,6 +13,7 @@
 #include "libgui/progress/dialogsizehints.h"
 #include "libgui/progress/progressdialog.h"
 #include "libgui/support_gui.h"
+#include "shared/support_descriptorlimit.h"
 
 namespace {
 
@@ -78,6 +79,21 @@ public:
             if (dialog)
                 dialog->show();
         }
+    }
+};
+
+// A worker that, when no thread can be had for it, names each of its items as failed: its work
+// counts as done beside what other threads do.
+class NamingWorker : public FakeWorker
+{
+public:
+    using FakeWorker::FakeWorker;
+
+protected:
+    bool notStarted(const QString &reason) override
+    {
+        FakeWorker::notStarted(reason);
+        return true;
     }
 };
 
@@ -302,6 +318,53 @@ private Q_SLOTS:
         QCOMPARE(toldLog, (QList<quint32>{LateCode, LateCode + 1}));
         QVERIFY(operation.messages().isEmpty());
         QTRY_VERIFY(returnFreedMemory()); // no worker runs any more
+    }
+
+    // Work for which no thread can be had (no descriptor for its own, as under a low `ulimit -n`)
+    // never runs, says why, and is no finished work, nor a cancel the caller may keep quiet
+    // about: unless its worker named each of its items as failed, for which the rest goes on.
+    void threadNotHad_data()
+    {
+        QTest::addColumn<QString>("runner");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("one thread") << "thread" << false;
+        QTest::newRow("threads, failing as a whole") << "threads" << false;
+        QTest::newRow("threads, naming each item") << "naming threads" << true;
+        QTest::newRow("owned work") << "owned" << false;
+    }
+
+    void threadNotHad()
+    {
+        QFETCH(QString, runner);
+        QFETCH(bool, finished);
+        QObject owner;
+        auto *worker =
+            runner == u"naming threads" ? new NamingWorker(3, 0, &owner) : new FakeWorker(3, 0, &owner);
+        bool ran = false;
+        BufferedLogger log;
+        {
+            const DescriptorLimit limit;
+            QVERIFY(limit.isSet());
+            if (runner == u"thread") {
+                QCOMPARE(runProgressThread(worker, true), finished);
+            } else if (runner == u"owned") {
+                const WorkOutcome outcome = runOwnedWorkWithProgress(
+                    [&ran](ProgressObject *, LinearProgressObject *) { ran = true; }, 3, QString(), nullptr);
+                QVERIFY(outcome == WorkOutcome::NotStarted);
+            } else {
+                QCOMPARE(runProgressThreads({worker}, QStringLiteral("Reading files"), true), finished);
+            }
+        }
+        if (runner != u"owned") {
+            ran = worker->isFinished();
+            QCOMPARE(worker->failedToStart(), !finished);
+            QCOMPARE(worker->parent(), &owner); // never cancelled, never detached
+        }
+        QVERIFY(!ran);
+        const QList<LogMessage> messages = log.messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().code, quint32(ProgressThreadNotStartedTextId));
+        QCOMPARE(messages.first().arguments, QVariantList{qt_error_string(EMFILE)});
     }
 
     void dialogFollowsProgress()

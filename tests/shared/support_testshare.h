@@ -182,11 +182,15 @@ public:
     }
 
     // The next call of OPS on a path containing PATHPART waits SECONDS, or until release().
-    void stall(const QString &ops, const QString &pathPart, double seconds)
+    // With `late` the call is made first and its answer waits (a rename or removal the disk
+    // shows while the program still waits for it).
+    void stall(const QString &ops, const QString &pathPart, double seconds, bool late = false)
     {
         m_stall = QStringLiteral("stall %1 ops=%2").arg(seconds).arg(ops);
         if (!pathPart.isEmpty())
             m_stall += QStringLiteral(" path=") + pathPart;
+        if (late)
+            m_stall += QStringLiteral(" late=1");
         writeControl();
     }
 

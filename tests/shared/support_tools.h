@@ -127,8 +127,8 @@ inline bool writeToneWav(const QString &path)
                     .arg(path)});
 }
 
-// The tone encoded at `path` by the encoder its suffix names (flac, oggenc, lame, else ffmpeg's
-// AAC), made beside it as a WAV first; false when a tool is missing or fails.
+// The tone encoded at `path` by the encoder its suffix names (flac, oggenc, lame, ffmpeg's WMA for
+// "wma", else ffmpeg's AAC), made beside it as a WAV first; false when a tool is missing or fails.
 inline bool encodeTone(const QString &path)
 {
     const QString wave = path + QStringLiteral(".wav");
@@ -138,6 +138,7 @@ inline bool encodeTone(const QString &path)
     const QStringList encoder = suffix == u"flac" ? QStringList{"flac", "-s", "-o", path, wave}
         : suffix == u"ogg"                        ? QStringList{"oggenc", "-Q", "-o", path, wave}
         : suffix == u"mp3"                        ? QStringList{"lame", "--quiet", "-b", "64", wave, path}
+        : suffix == u"wma" ? QStringList{"ffmpeg", "-v", "error", "-i", wave, "-c:a", "wmav2", path}
                            : QStringList{"ffmpeg", "-v", "error", "-i", wave, "-c:a", "aac", path};
     return hasTool(encoder.first()) && run(encoder.first(), encoder.mid(1));
 }

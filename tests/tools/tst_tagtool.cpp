@@ -812,12 +812,119 @@ private Q_SLOTS:
                  QJsonArray({"second"}));
     }
 
+    // A value the file's tag formats cannot hold is never reported as stored: `write` names it
+    // with what the file holds instead, `edit --save` in the file's line, and either exits 1;
+    // what the file could take is stored. The file as our reader and mutagen read it holds
+    // what the tool said.
+    void valueNotStored_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<QString>("item");      // the item of the value that may not be held
+        QTest::addColumn<QString>("value");     // that value
+        QTest::addColumn<QJsonArray>("stored"); // what the file holds of the item after the save
+        const QString gain = QStringLiteral("-6.50 dB");
+        const QStringList userText{"--set", "UserDefinedText=" + gain};
+        const QStringList date{"--set", "ReleaseDate=1999-05-04"};
+        for (const QString verb : {"write", "edit"}) {
+            const QString as = QStringLiteral(" (%1)").arg(verb);
+            QTest::newRow(qPrintable("user-defined text in FLAC" + as))
+                << "flac" << verb << userText << "UserDefinedText" << gain << QJsonArray();
+            QTest::newRow(qPrintable("user-defined text in Ogg" + as))
+                << "ogg" << verb << userText << "UserDefinedText" << gain << QJsonArray();
+            QTest::newRow(qPrintable("user-defined text in MPEG, held" + as))
+                << "mp3" << verb << userText << "UserDefinedText" << gain << QJsonArray{gain};
+            QTest::newRow(qPrintable("release date in WMA, the year kept" + as))
+                << "wma" << verb << date << "ReleaseDate"
+                << "1999-05-04" << QJsonArray{"1999"};
+            QTest::newRow(qPrintable("a title stored beside" + as))
+                << "flac" << verb << QStringList{"--set", "Title=Kept"} + userText << "UserDefinedText"
+                << gain << QJsonArray();
+        }
+    }
+
+    void valueNotStored()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, verb);
+        QFETCH(QStringList, edits);
+        QFETCH(QString, item);
+        QFETCH(QString, value);
+        QFETCH(QJsonArray, stored);
+        if (!run(QStringLiteral("/usr/bin/python3"), {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
+        const QString folder = m_dir.filePath(QStringLiteral("not-stored-%1").arg(QTest::currentDataTag()));
+        const QString path = folder + "/a." + suffix;
+        QVERIFY(QDir().mkpath(folder));
+        if (!encodeTone(path))
+            MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
+        QVERIFY(QFile::remove(path + ".wav")); // the encoder's source, no file of the folder's
+        const bool held = stored == QJsonArray{value};
+        const bool titleSet = edits.contains("Title=Kept");
+
+        const Run saved =
+            tagtool(verb == u"write" ? QStringList{"write", path} + edits
+                                     : QStringList{"edit", folder} + edits + QStringList{"--save"});
+        QVERIFY2(saved.exitCode == (held ? 0 : 1), saved.err.constData());
+        if (verb == u"write") {
+            // The value lost, and what the file holds instead, on the error line.
+            const quint32 code =
+                stored.isEmpty() ? TagToolValuesNotStoredNoneTextId : TagToolValuesNotStoredTextId;
+            QCOMPARE(saved.err.contains("Error " + QByteArray::number(code) + ": "), !held);
+            QCOMPARE(saved.err.contains(value.toUtf8()), !held);
+            if (!held && !stored.isEmpty())
+                QVERIFY2(saved.err.contains("\"" + stored.first().toString().toUtf8() + "\""),
+                         saved.err.constData());
+        } else {
+            QVERIFY(saved.err.isEmpty());
+            const QList<QJsonObject> lines = jsonLines(saved.out);
+            QCOMPARE(lines.size(), 1);
+            const QJsonObject &line = lines.first();
+            QCOMPARE(line.value("saved").toBool(), true);
+            QVERIFY(line.value("error").isNull());
+            const QJsonObject changed = line.value("changed").toObject();
+            if (held) {
+                QVERIFY(line.value("notStored").isNull());
+                QCOMPARE(changed.value(item).toObject().value("new").toArray(), stored);
+            } else {
+                const QJsonObject notStored = line.value("notStored").toObject();
+                QCOMPARE(notStored.keys(), QStringList{item});
+                QCOMPARE(notStored.value(item).toObject().value("set").toArray(), QJsonArray{value});
+                QCOMPARE(notStored.value(item).toObject().value("stored").toArray(), stored);
+                // Changed to what the file holds, or not at all.
+                QCOMPARE(changed.contains(item), !stored.isEmpty());
+                if (!stored.isEmpty())
+                    QCOMPARE(changed.value(item).toObject().value("new").toArray(), stored);
+            }
+            QCOMPARE(changed.contains("Title"), titleSet);
+        }
+
+        const QJsonObject merged = readReport(path).value("merged").toObject();
+        QCOMPARE(merged.value(item).toArray(), stored);
+        if (titleSet)
+            QCOMPARE(merged.value("Title").toArray(), QJsonArray{"Kept"});
+        QString error;
+        const QMap<QString, QString> values = mutagenTagValues(path, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const auto inMutagen = [&values](const QString &text) {
+            return std::any_of(values.cbegin(), values.cend(),
+                               [&text](const QString &v) { return v.contains(text); });
+        };
+        QCOMPARE(inMutagen(value), held);
+        for (const QJsonValue &kept : stored)
+            QVERIFY2(inMutagen(kept.toString()), qPrintable(QStringList(values.values()).join(u'|')));
+        QCOMPARE(inMutagen("Kept"), titleSet);
+    }
+
     // Under a low limit of open descriptors (a user's ulimit) an edit of a few hundred files
     // saves every one: the readers and writers hold no more than the process can spare, and
     // each thread starts only where its own descriptor can be had (GLib ends the process where
     // it cannot). A long title has each file written anew, and its new file, the old one's lock
     // and their folder stay open until it is put in place; a short album name is written in
-    // place, and each file keeps its opening and folder until its batch is flushed.
+    // place, and each file keeps its opening and folder until its batch is flushed. Down to 17,
+    // no thread of Qt's own (which painted the progress, and whose descriptors nothing counted)
+    // starts and ends the process.
     void editUnderLowDescriptorLimit_data()
     {
         QTest::addColumn<int>("limit");
@@ -828,6 +935,8 @@ private Q_SLOTS:
         QTest::newRow("written anew, 48") << 48 << "Title" << title << false;
         QTest::newRow("written anew, 32") << 32 << "Title" << title << false;
         QTest::newRow("in place, 48") << 48 << "Album" << "In place" << true;
+        QTest::newRow("written anew, 17") << 17 << "Title" << title << false;
+        QTest::newRow("in place, 18") << 18 << "Album" << "In place" << true;
     }
 
     void editUnderLowDescriptorLimit()

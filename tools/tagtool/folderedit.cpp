@@ -26,6 +26,7 @@
 #include "libcore/platform/stopsignals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -87,15 +88,42 @@ class EditLines : public SaveObserver
 {
 public:
     EditLines(const std::function<void(const QJsonObject &)> &print,
-              const QHash<AudioFile *, QJsonObject> &changed, const SaveReasons &reasons, bool undone)
+              const QHash<AudioFile *, QJsonObject> &changed, const SaveReasons &reasons, bool undone,
+              const QSet<int> &asked)
         : m_print(print),
           m_changed(changed),
           m_reasons(reasons),
-          m_undone(undone)
+          m_undone(undone),
+          m_asked(asked)
     {
     }
 
     void settled(AudioFile *file, bool saved) override { print(file, true, saved); }
+
+    // What the tags just written cannot hold is known now, while the new content is still where
+    // it was written (a picture kept in the file is read from there).
+    void written(AudioFile *file, const AudioFile &copy) override
+    {
+        NotStored notStored;
+        try {
+            compareWithFileHeld(
+                copy, [&](int type, const QList<TagItem *> &lost, const QList<TagItem *> &held) {
+                    notStored.values.insert(TagItem::typeKey(type),
+                                            QJsonObject{{QStringLiteral("set"), values(lost)},
+                                                        {QStringLiteral("stored"), values(held)}});
+                    notStored.askedLost = notStored.askedLost || m_asked.contains(type);
+                });
+        } catch (const Exception &) {
+            // Saved all the same; what it holds could not be read back to tell.
+        }
+        if (notStored.values.isEmpty())
+            return;
+        std::lock_guard lock(m_mutex);
+        m_notStored.insert(file, notStored);
+    }
+
+    // Whether a file saved does not hold a value the edits set.
+    bool anyNotStored() const { return m_anyNotStored; }
 
     void stopped(const QList<AudioFile *> &saved, const QList<AudioFile *> &notSaved, int signal) override
     {
@@ -109,11 +137,13 @@ public:
     // Once: the line of a file, with whether it was meant to be saved and was.
     void print(AudioFile *file, bool toSave, bool saved, const QString &stopped = QString())
     {
+        NotStored notStored;
         {
             std::lock_guard lock(m_mutex);
             if (m_printed.contains(file))
                 return;
             m_printed.insert(file);
+            notStored = m_notStored.take(file);
         }
         const QString native = QDir::toNativeSeparators(file->filePath());
         QJsonValue error = QJsonValue::Null;
@@ -123,20 +153,58 @@ public:
                 : !stopped.isEmpty()  ? stopped
                                       : formatMessageText(FileNotSavedTextId, {native});
         }
-        m_print(QJsonObject{{QStringLiteral("path"), file->filePath()},
-                            {QStringLiteral("changed"), m_changed.value(file)},
-                            {QStringLiteral("undone"), m_undone},
-                            {QStringLiteral("saved"), saved},
-                            {QStringLiteral("error"), error}});
+        // What the file holds is the new value of a change it could not take.
+        QJsonObject changed = m_changed.value(file);
+        if (!saved)
+            notStored = NotStored();
+        for (auto it = notStored.values.constBegin(); it != notStored.values.constEnd(); ++it) {
+            if (!changed.contains(it.key()))
+                continue;
+            QJsonObject change = changed.value(it.key()).toObject();
+            change.insert(QStringLiteral("new"), it.value().toObject().value(QStringLiteral("stored")));
+            if (change.value(QStringLiteral("old")).toArray()
+                == change.value(QStringLiteral("new")).toArray())
+                changed.remove(it.key());
+            else
+                changed.insert(it.key(), change);
+        }
+        if (notStored.askedLost)
+            m_anyNotStored = true;
+        m_print(QJsonObject{
+            {QStringLiteral("path"), file->filePath()},
+            {QStringLiteral("changed"), changed},
+            {QStringLiteral("undone"), m_undone},
+            {QStringLiteral("saved"), saved},
+            {QStringLiteral("notStored"),
+             notStored.values.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(notStored.values)},
+            {QStringLiteral("error"), error}});
     }
 
 private:
+    // What a file written does not hold of the values set, by item type, and whether a value the
+    // edits set is among them.
+    struct NotStored {
+        QJsonObject values;
+        bool askedLost = false;
+    };
+
+    static QJsonArray values(const QList<TagItem *> &items)
+    {
+        QJsonArray array;
+        for (const TagItem *item : items)
+            array.append(TagReport::value(item));
+        return array;
+    }
+
     const std::function<void(const QJsonObject &)> &m_print;
     const QHash<AudioFile *, QJsonObject> &m_changed;
     const SaveReasons &m_reasons;
     const bool m_undone;
+    const QSet<int> m_asked;
     std::mutex m_mutex;
     QSet<AudioFile *> m_printed;
+    QHash<AudioFile *, NotStored> m_notStored;
+    std::atomic<bool> m_anyNotStored = false;
 };
 } // namespace
 
@@ -168,7 +236,7 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
         modified = QSet<AudioFile *>(files.cbegin(), files.cend());
     bool allSaved = load.problems.isEmpty();
     SaveReasons reasons;
-    EditLines lines(print, changed, reasons, undo);
+    EditLines lines(print, changed, reasons, undo, TagEdit::setItemTypes(edits));
     QList<AudioFile *> toSave;
     if (save) {
         for (AudioFile *file : std::as_const(files)) {
@@ -186,5 +254,5 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
         const bool meant = save && modified.contains(file);
         lines.print(file, meant, meant && !stillModified.contains(file));
     }
-    return allSaved;
+    return allSaved && !lines.anyNotStored();
 }

@@ -20,10 +20,13 @@ public:
     // or when no edit is given without --save-all.
     static FolderEdit parse(const QString &folder, const QStringList &arguments);
     // Needs a QApplication. Prints one object per loaded file, in path order: "path",
-    // "changed" (item type to {"old", "new"} values), "saved" and "error" (null, or why the
-    // file was not saved). Throws a coded Exception when no audio file was loaded or an edit
-    // does not apply; nothing is changed then. False when a file was not saved or could not be
-    // read (the load's report is printed).
+    // "changed" (item type to {"old", "new"} values; after a save, "new" as the file holds them),
+    // "saved", "notStored" (null, or for a file saved, item type to {"set", "stored"}: the values
+    // set that the file's tags cannot hold, as the program's save judges it, and those it holds
+    // instead) and "error" (null, or why the file was not saved). Throws a coded Exception when
+    // no audio file was loaded or an edit does not apply; nothing is changed then. False when a
+    // file was not saved, does not hold a value the edits set, or could not be read (the load's
+    // report is printed).
     bool run(const std::function<void(const QJsonObject &)> &print) const;
 
     QString folder;

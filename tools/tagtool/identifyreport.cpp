@@ -147,7 +147,9 @@ bool IdentifyReport::run(const std::function<void(const QJsonObject &)> &print) 
     };
     if (!runProgressThread(thread.get(), false)) {
         // A canceled thread deletes itself; nothing cancels it here, but never touch it then.
-        (void)thread.release();
+        // One that could not be had is still ours, and the log says why.
+        if (!thread->failedToStart())
+            (void)thread.release();
         throw failed();
     }
     std::unique_ptr<ModelUpdateOperation> operation(thread->takeResult(nullptr));

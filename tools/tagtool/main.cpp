@@ -25,6 +25,7 @@
 #include "app/shell/applicationresources.h"
 #include "libcore/text/texttable.h"
 #include "libgui/icons/icons.h"
+#include "libgui/progress/progressdialog.h"
 #include "tools/tagtool/folderedit.h"
 #include "tools/tagtool/identifyreport.h"
 #include "tools/tagtool/savereasons.h"
@@ -46,7 +47,7 @@
 
 // tagtool reads and writes tags through AudioFile exactly as the program does:
 //   tagtool read FILE|FOLDER...   one JSON object per line and file; exit code 1 when one failed
-//   tagtool write FILE EDITS...   exit code 0 when the file was saved, 1 otherwise
+//   tagtool write FILE EDITS...   exit code 0 when the file was saved holding every value set, 1 otherwise
 //   tagtool script PATTERN FILE...  what a naming pattern makes of each file, one JSON line each
 //   tagtool edit FOLDER --set ITEM=VALUE... [--undo] [--save]  load, update, undo, save; a line per file
 //   tagtool edit FOLDER [--set ITEM=VALUE]... --save-all  the same, saving every file as "save all" does
@@ -222,7 +223,9 @@ int usage(quint32 code, const QVariantList &arguments = {})
 }
 
 // `write`: the save of one file. What the save logged as the cause of a failure is printed
-// before the failure itself, each line once.
+// before the failure itself, each line once. A value set that the file does not hold once
+// saved is named, with what it holds instead, and fails the run; another value it held before
+// and holds no more as it was is a warning.
 int writeFile(const ToolArguments &arguments)
 {
     if (!arguments.isFaithful(0))
@@ -239,8 +242,17 @@ int writeFile(const ToolArguments &arguments)
         StopSignals::SaveScope saving;
         try {
             requireRegularFile(QFileInfo(path).absoluteFilePath());
-            TagEdit::save(path, edits);
+            // Saved, but a value set that the file's format cannot hold is no value stored.
+            const QList<LogMessage> notStored = TagEdit::save(path, edits);
             saved = 1;
+            for (const LogMessage &message : notStored) {
+                if (message.level == LogLevel::Error) {
+                    printError(message.code, message.text());
+                    status = 1;
+                } else {
+                    printWarning(message.code, message.text());
+                }
+            }
         } catch (const Exception &e) {
             QList<std::pair<quint32, QString>> printed;
             const auto printOnce = [&](quint32 code, const QString &text) {
@@ -301,6 +313,11 @@ int main(int argc, char *argv[])
         for (const QString &root : {QStringLiteral(":/libgui/icons"), QStringLiteral(":/app/icons")})
             iconRootDirectories().append(root);
     }
+    // Nobody sees a progress dialog drawn off screen: none is shown, so that none is painted
+    // either. Painting starts threads of Qt's own pool, whose descriptors no budget of the
+    // tool's counts: under a low limit of open files GLib ended the process for want of one.
+    if (widgets && QGuiApplication::platformName() == u"offscreen")
+        ProgressDialog::setShowDelay([](ProgressDialog *) {});
 
     // The words as the system gave them (Qt's own options taken out): a path keeps its bytes.
     QList<QByteArray> words;

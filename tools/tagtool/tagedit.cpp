@@ -1,5 +1,10 @@
 #include "tools/tagtool/tagedit.h"
 
+#include <QDir>
+
+#include "app/model/audiofileloading.h"
+#include "app/model/audiofilewriterthread.h"
+#include "app/model/datatypevalues.h"
 #include "libcore/image/codedimage.h"
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
@@ -84,11 +89,43 @@ void TagEdit::applyAll(const QList<TagEdit> &edits, AudioTag *tag)
     }
 }
 
-void TagEdit::save(const QString &path, const QList<TagEdit> &edits)
+QSet<int> TagEdit::setItemTypes(const QList<TagEdit> &edits)
+{
+    QSet<int> types;
+    for (const TagEdit &edit : edits) {
+        if (edit.kind != Clear)
+            types.insert(edit.itemType);
+    }
+    return types;
+}
+
+QList<LogMessage> TagEdit::save(const QString &path, const QList<TagEdit> &edits)
 {
     AudioFile file(path);
     file.taggingSettings = TaggingSettings::defaults();
     file.readTags(0);
     applyAll(edits, file.tag(0));
     file.writeTags(0);
+    QList<LogMessage> notStored;
+    const QSet<int> asked = setItemTypes(edits);
+    const auto texts = [](const QList<TagItem *> &items) {
+        QStringList values;
+        for (const TagItem *item : items)
+            values.append(tagItemValue(*item, Qt::DisplayRole).toString());
+        return quotedValueTexts(values);
+    };
+    const QString native = QDir::toNativeSeparators(path);
+    try {
+        compareWithFileHeld(file, [&](int type, const QList<TagItem *> &lost, const QList<TagItem *> &held) {
+            QVariantList arguments{TagItem::typeKey(type), native, texts(lost)};
+            if (!held.isEmpty())
+                arguments.append(texts(held));
+            notStored.append(
+                LogMessage(held.isEmpty() ? TagToolValuesNotStoredNoneTextId : TagToolValuesNotStoredTextId,
+                           asked.contains(type) ? LogLevel::Error : LogLevel::Warning, arguments));
+        });
+    } catch (const Exception &) {
+        // Written all the same: what it holds could not be read back to tell.
+    }
+    return notStored;
 }

@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include "libcore/log/logmessage.h"
 
 class AudioTag;
 
@@ -20,8 +23,14 @@ public:
     // of the edits, so callers do not save it.
     static void applyAll(const QList<TagEdit> &edits, AudioTag *tag);
     // Reads the file, applies the edits to its merged tag and writes it with the default
-    // tagging settings. Nothing is written unless every edit applied.
-    static void save(const QString &path, const QList<TagEdit> &edits);
+    // tagging settings. Nothing is written unless every edit applied. Answers what the file,
+    // read back, lacks of the values set (its tag formats cannot store them), as the program's
+    // save judges it: a message per item type naming them and what the file holds instead, an
+    // error for an item type the edits set, a warning for another (a value the file held that
+    // its tags no longer keep as it was).
+    static QList<LogMessage> save(const QString &path, const QList<TagEdit> &edits);
+    // The item types whose values the edits set: those the file is asked to hold.
+    static QSet<int> setItemTypes(const QList<TagEdit> &edits);
 
     Kind kind = Set;
     int itemType = -1;

@@ -165,17 +165,20 @@ QJsonObject TagReport::itemsByType(const AudioTag *tag, bool withPictures)
     // Gathered first: taking an array out of the object and putting it back copies it each time.
     QMap<QString, QJsonArray> byType;
     for (const TagItem *entry : tag->itemList()) {
-        if (entry->isTextual()) {
-            byType[TagItem::typeKey(entry->type())].append(valueText(entry));
-            continue;
-        }
         if (!withPictures && entry->type() == ArtworkTagItem::Type)
             continue;
-        byType[TagItem::typeKey(entry->type())].append(item(entry));
+        byType[TagItem::typeKey(entry->type())].append(value(entry));
     }
     for (auto it = byType.cbegin(); it != byType.cend(); ++it)
         result.insert(it.key(), it.value());
     return result;
+}
+
+QJsonValue TagReport::value(const TagItem *item)
+{
+    if (item->isTextual())
+        return valueText(item);
+    return TagReport::item(item);
 }
 
 QString TagReport::key(const TagItem *item)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,8 @@ public:
     // The storage text of a textual item; size and hash of the content of any other; the
     // item's key ("key") where it has one.
     static QJsonObject item(const TagItem *item);
+    // An item as itemsByType lists it: the storage text of a textual item, else item().
+    static QJsonValue value(const TagItem *item);
     // What tells items of one type apart beside their value: a description (with a comment's
     // language code or a picture's type before it), an unknown field's name; null for items
     // without one.

@@ -28,4 +28,9 @@ enum TagToolTextId : quint32 {
     // says them: [native path]
     TagToolChangedOnDiskTextId = 3456399675u, // "%1 changed on disk after it was loaded and ..."
     TagToolLinkedTextId = 869669882u,         // "%1 got another name (a hard link or a mount) ..."
+    // Values set that the file does not hold after the save, its format unable to store them:
+    // [item type, native path, the values lost, quoted, the values it holds instead, quoted];
+    // the same when it holds none of that item type (no fourth argument).
+    TagToolValuesNotStoredTextId = 850844519u,
+    TagToolValuesNotStoredNoneTextId = 1743948593u,
 };

@@ -14,9 +14,13 @@
 //                                      matching calls fail with ERROR (EIO, ENOSPC, ENOTCONN,
 //                                      a name below or a number): all of them, or the next K;
 //                                      the first N matching calls go through
-//   stall SECONDS [ops=OPS] [path=TEXT]
+//   stall SECONDS [ops=OPS] [path=TEXT] [late=1]
 //                                      the first matching call waits SECONDS, or until the
-//                                      control file changes, whichever comes first
+//                                      control file changes, whichever comes first; with
+//                                      late=1 it is made first and its answer waits, as a
+//                                      share's that changed the disk and answers late (the
+//                                      calls that answer with their result alone: rename,
+//                                      link, unlink, mkdir, rmdir, chmod and the like)
 //   drop                               every call fails with ENOTCONN, as a share gone away
 //   epoch N                            inode numbers are handed out anew for each N, as a
 //                                      share mounted again numbers its files
@@ -58,6 +62,7 @@
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -73,6 +78,7 @@ struct Rule
     long after = 0; // matching calls let through first
     long used = 0;
     long passed = 0;
+    bool late = false; // a stall of the answer, once the call is made
 };
 
 struct Control
@@ -112,7 +118,7 @@ int errorNamed(const std::string &name)
                  {"EPERM", EPERM},     {"EROFS", EROFS},         {"EDQUOT", EDQUOT},     {"ETIMEDOUT", ETIMEDOUT},
                  {"ESTALE", ESTALE},   {"EHOSTDOWN", EHOSTDOWN}, {"EBUSY", EBUSY},       {"ENOENT", ENOENT},
                  {"EEXIST", EEXIST},   {"EFBIG", EFBIG},         {"EAGAIN", EAGAIN},     {"EINTR", EINTR},
-                 {"ECONNRESET", ECONNRESET}};
+                 {"ECONNRESET", ECONNRESET}, {"EINVAL", EINVAL},     {"ENOSYS", ENOSYS}};
     for (const auto &entry : names) {
         if (name == entry.name)
             return entry.value;
@@ -190,6 +196,8 @@ Control parseControl(const std::string &text)
                     rule.count = std::atol(value.c_str());
                 else if (key == "after")
                     rule.after = std::atol(value.c_str());
+                else if (key == "late")
+                    rule.late = value == "1";
             }
             (verb == "fail" ? control.fails : control.stalls).push_back(rule);
         }
@@ -248,44 +256,25 @@ bool matches(const Rule &rule, const char *op, const char *path, const char *oth
     return !rule.count || rule.used < rule.count;
 }
 
-// What every call passes first: the delay, a stall, a drop or a failure asked for. 0 lets the
-// call through; else the negative error it returns.
-int gate(const char *op, const char *path, const char *otherPath = nullptr)
+// Waits the stall's seconds, or until the control file changes; g_stalledNow counts it already.
+void stallFor(double seconds, unsigned long generation)
 {
-    long delayMs = 0;
-    double stallSeconds = 0;
-    unsigned long generation = 0;
-    {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::lock_guard<std::mutex> lock(g_mutex);
         refreshControlLocked();
-        delayMs = g_control.delayMs;
-        generation = g_generation;
-        for (Rule &rule : g_control.stalls) {
-            if (rule.used == 0 && matches(rule, op, path, otherPath)) {
-                rule.used = 1;
-                stallSeconds = rule.seconds;
-                ++g_stallsBegun;
-                ++g_stalledNow;
-                writeStatusLocked();
-                break;
-            }
-        }
+        if (g_generation != generation)
+            break;
     }
-    if (delayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    if (stallSeconds > 0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(stallSeconds);
-        while (std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::lock_guard<std::mutex> lock(g_mutex);
-            refreshControlLocked();
-            if (g_generation != generation)
-                break;
-        }
-        std::lock_guard<std::mutex> lock(g_mutex);
-        --g_stalledNow;
-        writeStatusLocked();
-    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    --g_stalledNow;
+    writeStatusLocked();
+}
+
+// The error a drop or a failure asked for gives the call, or 0.
+int failure(const char *op, const char *path, const char *otherPath)
+{
     std::lock_guard<std::mutex> lock(g_mutex);
     refreshControlLocked();
     if (g_control.dropped)
@@ -305,6 +294,53 @@ int gate(const char *op, const char *path, const char *otherPath = nullptr)
         }
     }
     return 0;
+}
+
+// A late stall the calling thread's call met: its answer waits once the call is made.
+thread_local double t_lateSeconds = 0;
+thread_local unsigned long t_lateGeneration = 0;
+
+// What every call passes first: the delay, a stall, a drop or a failure asked for. 0 lets the
+// call through; else the negative error it returns.
+int gate(const char *op, const char *path, const char *otherPath = nullptr)
+{
+    long delayMs = 0;
+    double stallSeconds = 0;
+    unsigned long generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        refreshControlLocked();
+        delayMs = g_control.delayMs;
+        generation = g_generation;
+        for (Rule &rule : g_control.stalls) {
+            if (rule.used == 0 && matches(rule, op, path, otherPath)) {
+                rule.used = 1;
+                ++g_stallsBegun;
+                ++g_stalledNow;
+                writeStatusLocked();
+                if (rule.late) {
+                    t_lateSeconds = rule.seconds;
+                    t_lateGeneration = generation;
+                } else {
+                    stallSeconds = rule.seconds;
+                }
+                break;
+            }
+        }
+    }
+    if (delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    if (stallSeconds > 0)
+        stallFor(stallSeconds, generation);
+    const int verdict = failure(op, path, otherPath);
+    // A call not made answers at once.
+    if (verdict != 0 && t_lateSeconds > 0) {
+        t_lateSeconds = 0;
+        std::lock_guard<std::mutex> lock(g_mutex);
+        --g_stalledNow;
+        writeStatusLocked();
+    }
+    return verdict;
 }
 
 ino_t numbered(ino_t inode)
@@ -356,9 +392,13 @@ const char *pathOf(const char *path, struct fuse_file_info *fi)
     return path ? path : fi ? opened(fi)->path.c_str() : "";
 }
 
+// The answer of a call made: it waits first where a late stall was met.
 int result(int value)
 {
-    return value < 0 ? -errno : value;
+    const int answer = value < 0 ? -errno : value;
+    if (t_lateSeconds > 0)
+        stallFor(std::exchange(t_lateSeconds, 0), t_lateGeneration);
+    return answer;
 }
 
 int doGetattr(const char *path, struct stat *status, struct fuse_file_info *fi)

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScreen>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
@@ -31,6 +33,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "app/acceptance/support_acceptance.h"
@@ -48,6 +51,7 @@
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/audiofilewriterthread.h"
 #include "app/model/iaudiofilemodel.h"
+#include "app/model/modeldatatype.h"
 #include "app/operations/audiofileselection.h"
 #include "app/operations/filesystemoperation.h"
 #include "app/operations/modelupdateoperation.h"
@@ -57,6 +61,7 @@
 #include "app/shell/appmainwindow.h"
 #include "app/shell/audiofiletableview.h"
 #include "app/shell/shelltextids.h"
+#include "app/shell/support_shell.h"
 #include "app/tagscript/namingpattern.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/log/bufferedlogger.h"
@@ -254,7 +259,8 @@ class TestJourneyLateWork : public QObject
 
     // Renames the selected files by the pattern through the Rename dialog, as a user does: once OK
     // can be clicked, `beforeOk` gets the dialog (to set up what the run meets), then OK is
-    // clicked and the run's report goes to `reports`. True when OK was clicked.
+    // clicked and the run's report goes to `reports` (without it, `beforeOk` answers the report).
+    // True when OK was clicked.
     bool renameThroughDialog(const QString &patternText, const std::function<void(RenameDialog *)> &beforeOk,
                              QStringList *reports)
     {
@@ -276,7 +282,8 @@ class TestJourneyLateWork : public QObject
                 if (!ok || !QTest::qWaitFor([ok] { return ok->isEnabled(); }, 60000))
                     return true;
                 beforeOk(dialog);
-                acceptNextLogDialog(reports);
+                if (reports)
+                    acceptNextLogDialog(reports);
                 QTest::mouseClick(ok, Qt::LeftButton);
                 *ran = true;
                 if (dialog->isVisible())
@@ -312,6 +319,8 @@ class TestJourneyLateWork : public QObject
     // unread. The state is shared: the poll ends at its next look once the watch is gone.
     struct LateBoxes {
         QStringList texts;
+        // Each box's messages, one text a line.
+        QStringList details;
         bool watching = true;
     };
     class LateBoxWatch
@@ -329,6 +338,8 @@ class TestJourneyLateWork : public QObject
                         return true;
                     if (auto *box = lateBox(shown)) {
                         boxes->texts.append(box->textLabel->text().remove(QChar(0x200B)));
+                        const BufferedLogger *kept = box->findChild<BufferedLogger *>();
+                        boxes->details.append(kept ? logText(*kept) : QString());
                         box->close();
                     }
                     return false;
@@ -339,6 +350,7 @@ class TestJourneyLateWork : public QObject
         LateBoxWatch(const LateBoxWatch &) = delete;
         LateBoxWatch &operator=(const LateBoxWatch &) = delete;
         const QStringList &texts() const { return m_boxes->texts; }
+        const QStringList &details() const { return m_boxes->details; }
 
     private:
         static LogMessageDialog *lateBox(QWidget *shown)
@@ -466,18 +478,40 @@ private Q_SLOTS:
             QVERIFY2(log.contains(name), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("rows were changed again")), qPrintable(log));
 
+        // Save all writes the rows the late writer held, the ones holding changes, and the others
+        // where they do not hold what it writes (a tagging date of another second): the report
+        // counts the files written as the disk shows them.
+        const auto marks = [&files] {
+            QStringList list;
+            for (const AudioFile *file : files) {
+                const QFileInfo info(file->filePath());
+                list.append(
+                    QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
+            }
+            return list;
+        };
+        const QStringList before = marks();
         QStringList reports;
         acceptNextLogDialog(&reports);
         QTest::mouseClick(saveAllButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
-        // Save all writes every row; those the late writer held are the ones holding changes.
-        QVERIFY2(reports.first().contains(QStringLiteral("%1 files written; %2 of them held unsaved changes")
-                                              .arg(FileCount)
-                                              .arg(std::count_if(files.cbegin(), files.cend(),
-                                                                 [&held](AudioFile *file) {
-                                                                     return held.contains(file->filePath());
-                                                                 }))),
-                 qPrintable(reports.first()));
+        const QStringList after = marks();
+        int written = 0;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            written += before.at(i) != after.at(i) ? 1 : 0;
+        const qsizetype changed = std::count_if(files.cbegin(), files.cend(), [&held](AudioFile *file) {
+            return held.contains(file->filePath());
+        });
+        const QString counted = written == FileCount
+            ? QStringLiteral("%1 files written; %2 of them held unsaved changes").arg(FileCount).arg(changed)
+            : QStringLiteral(
+                  "%1 of %2 files written, %3 of them with unsaved changes; left as they were, as they "
+                  "already held what the save would write: %4")
+                  .arg(written)
+                  .arg(FileCount)
+                  .arg(changed)
+                  .arg(FileCount - written);
+        QVERIFY2(reports.first().contains(counted), qPrintable(reports.first()));
         for (AudioFile *file : files) {
             QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Second"));
             QVERIFY(!marked(file));
@@ -618,6 +652,184 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts().size(), 1);
         share.clearFaults();
         unload(album + other);
+    }
+
+    // A save cancelled while the write of one file stalls; the write then fails, and so does
+    // putting the file back, so its journal stays. Each later save of other files tries to put
+    // it back first: that is said once, failing or done, in a box of its own beside the window,
+    // and never in the later saves' reports, which count their own files alone.
+    void putBackOfStalledSaveSaidApart()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        share.setDirectIo(true);
+        QVERIFY(loadShare(share, QStringLiteral("Album"), 6));
+        // A second name elsewhere has the file written in place, under a roll-back journal; the
+        // album is loaded again as the disk now has it.
+        QVERIFY(::link(QFile::encodeName(share.path(QStringLiteral("Album/03.mp3"))).constData(),
+                       QFile::encodeName(share.path(QStringLiteral("second name.mp3"))).constData())
+                == 0);
+        unload(filesIn(share.path(QStringLiteral("Album"))));
+        dropOnTable(share.path(QStringLiteral("Album")));
+        QVERIFY(
+            QTest::qWaitFor([&] { return filesIn(share.path(QStringLiteral("Album"))).size() == 6; }, 60000));
+        QVERIFY(loadShare(share, QStringLiteral("Other"), 4));
+        const QList<AudioFile *> album = filesIn(share.path(QStringLiteral("Album")));
+        const QList<AudioFile *> other = filesIn(share.path(QStringLiteral("Other")));
+        const QString held = QDir::toNativeSeparators(share.path(QStringLiteral("Album/03.mp3")));
+        editTitles(album, QStringLiteral("First"));
+        // The stalled call (the room taken for the grown tag) and the first write go through once
+        // the stall ends; every write of the file after them fails, its put-back's too.
+        share.fail(QStringLiteral("EIO"), QStringLiteral("write"), QStringLiteral("/Album/03.mp3"), 0, 2);
+        share.stall(QStringLiteral("write"), QStringLiteral("/Album/03.mp3"), 120);
+        selectRows(album);
+        const auto restoreDelay = showProgressAtOnce();
+        QStringList reports;
+        cancelWhenStalled(share);
+        acceptNextLogDialog(&reports);
+        QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(reports.first().contains(QStringLiteral("left unsaved")), qPrintable(reports.first()));
+
+        const LateBoxWatch boxes;
+        share.release();
+        QVERIFY(leftWorkEnded());
+        // The late save's own word.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, 30000);
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("ended with errors")),
+                 qPrintable(boxes.texts().first()));
+
+        const auto saveOther = [&](int round) {
+            editTitles(other, QStringLiteral("Other %1").arg(round));
+            selectRows(other);
+            reports.clear();
+            acceptNextLogDialog(&reports);
+            QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+            const QString report = reports.first();
+            QVERIFY2(report.contains(QStringLiteral("4 files saved"))
+                         && !report.contains(QStringLiteral("error"))
+                         && !report.contains(QStringLiteral("warning")) && !report.contains(held),
+                     qPrintable(report));
+            for (AudioFile *file : other)
+                QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Other %1").arg(round));
+        };
+        // While the share fails its writes, the file cannot be put back: said once.
+        saveOther(0);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 2, 30000);
+        QVERIFY2(boxes.texts().at(1).contains(held)
+                     && boxes.texts().at(1).contains(QStringLiteral("could not be put back")),
+                 qPrintable(boxes.texts().at(1)));
+        saveOther(1);
+        // Once the share writes again, the next save puts it back, and that is said once too.
+        share.clearFaults();
+        saveOther(2);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 3, 30000);
+        QVERIFY2(boxes.texts().at(2).contains(held)
+                     && boxes.texts().at(2).contains(QStringLiteral("was put back")),
+                 qPrintable(boxes.texts().at(2)));
+        saveOther(3);
+        QTest::qWait(1000);
+        QCOMPARE(boxes.texts().size(), 3);
+        QCOMPARE(titleOnDisk(held), QStringLiteral("Zero"));
+        unload(album + other);
+    }
+
+    // A save of renamed files cancelled while a call of its first file stalls; the edit and the
+    // rename are undone meanwhile, moving the files back. Once the call returns, the late save's
+    // word names the file it could not save where the undo moved it, as moved by the program,
+    // never as changed on disk or by another program, and its old name nowhere else.
+    void lateSaveAfterUndoneRename()
+    {
+        const QString title = QStringLiteral("First");
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 4;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        QStringList before;
+        for (const AudioFile *file : filesIn(album))
+            before.append(file->filePath());
+        selectRows(filesIn(album));
+        QStringList reports;
+        QVERIFY(renameThroughDialog(
+            QStringLiteral("Renamed %_counter%"), [](RenameDialog *) {}, &reports));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            filesIn(album).size() == Count
+                && filesIn(album).first()->fileName().startsWith(QLatin1String("Renamed")),
+            true, 60000);
+        QList<AudioFile *> renamed = filesIn(album);
+        QStringList renamedPaths;
+        for (const AudioFile *file : renamed)
+            renamedPaths.append(file->filePath());
+        editTitles(renamed, title);
+        share.stall(QStringLiteral("open"), QStringLiteral("/Renamed "), 120);
+        selectRows(renamed);
+        const auto restoreDelay = showProgressAtOnce();
+        reports.clear();
+        cancelWhenStalled(share);
+        acceptNextLogDialog(&reports);
+        QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(reports.first().contains(QStringLiteral("left unsaved")), qPrintable(reports.first()));
+        QVERIFY(LeftWork::running());
+
+        // The edit, then the rename, asked first, undone while the save waits; the undo's moves wait
+        // for the stalled call too, which then returns.
+        QVERIFY(activateJourneyWindow(window));
+        QTest::keySequence(window->tableView(), QKeySequence::Undo);
+        QStringList asked;
+        answerNextModal(QMessageBox::Yes, &asked, 60000);
+        onNextModal(
+            [&share](QWidget *modal) {
+                auto *progress = qobject_cast<ProgressDialog *>(modal);
+                if (!progress || !progress->isVisible())
+                    return false;
+                QTest::qWait(500);
+                share.release();
+                return true;
+            },
+            60000);
+        const LateBoxWatch boxes;
+        QTest::keySequence(window->tableView(), QKeySequence::Undo);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(album).size() == Count
+                                      && filesIn(album).first()->filePath() == before.first(),
+                                  true, 60000);
+        QVERIFY(leftWorkEnded());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, 30000);
+        const QString late = boxes.texts().first() + u'\n' + boxes.details().first();
+        // What the disk holds: every file back under its old name, some with the late save's title.
+        QCOMPARE(QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), Count);
+        for (qsizetype i = 0; i < Count; ++i) {
+            QVERIFY(!QFileInfo::exists(renamedPaths.at(i)));
+            // Written late: named where it is now.
+            if (titleOnDisk(before.at(i)) == title)
+                QVERIFY2(late.contains(QDir::toNativeSeparators(before.at(i))), qPrintable(late));
+        }
+        // The first file, the one whose call stalled, was written before the undo moved it or is
+        // named as moved by the program.
+        if (titleOnDisk(before.first()) != title)
+            QVERIFY2(late.contains(
+                         QStringLiteral("%1 was not saved late: while its save waited, the program moved the "
+                                        "file there from %2")
+                             .arg(QDir::toNativeSeparators(before.first()),
+                                  QDir::toNativeSeparators(renamedPaths.first()))),
+                     qPrintable(late));
+        // The old names only where the move is told.
+        for (const QString &line : late.split(u'\n')) {
+            for (const QString &path : std::as_const(renamedPaths)) {
+                if (line.contains(QDir::toNativeSeparators(path)))
+                    QVERIFY2(line.contains(QStringLiteral("the program moved the file there")),
+                             qPrintable(late));
+            }
+        }
+        QVERIFY2(!late.contains(QStringLiteral("changed on disk"))
+                     && !late.contains(QStringLiteral("another program")),
+                 qPrintable(late));
+        unload(filesIn(album));
     }
 
     // A rename on a share that answers each call late, cancelled while it changes the files:
@@ -1355,6 +1567,235 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(numbered, expected);
         unload(filesIn(album));
+    }
+
+    // A rename on a share that answers each call late, cancelled while the second file's rename
+    // is made on the disk and its answer has not come back (one file renamed), or run to its end. The window answers throughout, its report open included, and the renamed rows show
+    // the play time read at the load, never read again through the share. The report names the
+    // rename the Cancel left waiting, which is made late and taken back while the report is still
+    // open: the rows, the report and the disk then agree.
+    void renameOnSlowShareFollowsDisk_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("run to its end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void renameOnSlowShareFollowsDisk()
+    {
+        QFETCH(bool, cancel);
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 2;
+        // A look of the window's at a file on the share shows as a gap: reading one takes several
+        // calls.
+        constexpr int DelayMs = 1000;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        selectRows(filesIn(album));
+        // The play time in sight, as the rows come back renamed.
+        const QRect geometry = window->geometry();
+        const auto restoreGeometry = qScopeGuard([this, geometry] { window->setGeometry(geometry); });
+        window->setGeometry(QRect(QPoint(0, 0), window->screen()->availableSize()));
+        const int playTime = journeyColumn(window, ModelDataType(AudioProperty::playDuration));
+        QHeaderView *header = window->tableView()->horizontalHeader();
+        QTRY_VERIFY(header->sectionViewportPosition(playTime) + header->sectionSize(playTime)
+                    <= window->tableView()->viewport()->width());
+        const auto restoreDelay = showProgressAtOnce();
+        const QString backing = share.backing(QStringLiteral("Album/"));
+        const QString target = QStringLiteral("Slow 2.mp3");
+        QString held;
+        std::optional<LoopProbe> probe;
+        QString report;
+        bool newNameWhileOpen = false;
+        bool takenBackWhileOpen = false;
+        // The polls below end with this function.
+        const auto waiting = std::make_shared<bool>(true);
+        const auto ended = qScopeGuard([waiting] { *waiting = false; });
+        const bool ran = renameThroughDialog(
+            QStringLiteral("Slow %_counter%"),
+            [&](RenameDialog *dialog) {
+                for (auto it = dialog->targets().cbegin(); it != dialog->targets().cend(); ++it) {
+                    if (QFileInfo(it.value()).fileName() == target)
+                        held = it.key()->fileName();
+                }
+                share.stall(QStringLiteral("rename"), QStringLiteral("/Album/") + held, 120, true);
+                onNextModal(
+                    [&, waiting](QWidget *modal) {
+                        if (!*waiting)
+                            return true;
+                        auto *progress = qobject_cast<ProgressDialog *>(modal);
+                        if (!progress || !progress->isVisible() || !share.waitForStall(0))
+                            return false;
+                        probe.emplace();
+                        if (cancel)
+                            QTest::keyClick(progress, Qt::Key_Escape);
+                        // The answer comes (at the first change), and every call after it answers
+                        // late: the rest of the held file's step outlasts the second the window
+                        // waits after a Cancel.
+                        share.setDelay(DelayMs);
+                        share.release();
+                        return true;
+                    },
+                    60000);
+                onNextModal(
+                    [&, waiting](QWidget *modal) {
+                        if (!*waiting)
+                            return true;
+                        auto *box = qobject_cast<LogMessageDialog *>(modal);
+                        if (!box || !box->isVisible())
+                            return false;
+                        report = box->textLabel->text().remove(QChar(0x200B));
+                        if (cancel) {
+                            saveDialogPicture(box, QStringLiteral("rename-canceled-waiting"));
+                            saveJourneyPictures(window, QStringLiteral("rename-canceled-waiting"));
+                            newNameWhileOpen = QFile::exists(backing + target) && !QFile::exists(backing + held);
+                            takenBackWhileOpen = QTest::qWaitFor(
+                                [&] {
+                                    return !LeftWork::running() && QFile::exists(backing + held)
+                                        && !QFile::exists(backing + target);
+                                },
+                                120000);
+                        } else {
+                            // The rows are shown under the box meanwhile.
+                            QTest::qWait(3 * DelayMs);
+                        }
+                        box->accept();
+                        return true;
+                    },
+                    240000);
+            },
+            nullptr);
+        QVERIFY(ran);
+        QTRY_VERIFY_WITH_TIMEOUT(!report.isEmpty() && !QApplication::activeModalWidget(), 240000);
+        QVERIFY(probe);
+        // Once the work ended, and a while after.
+        QVERIFY(leftWorkEnded());
+        QTest::qWait(2 * DelayMs);
+        QVERIFY2(probe->longest() < AnswerMs, qPrintable(QString::number(probe->longest())));
+        share.setDelay(0);
+        QStringList listed;
+        for (const AudioFile *file : filesIn(album))
+            listed.append(QFileInfo(file->filePath()).fileName());
+        QStringList onDisk = QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+        listed.sort();
+        onDisk.sort();
+        QCOMPARE(listed, onDisk);
+        if (cancel) {
+            // It names the rename that still waits, which the disk shows made meanwhile.
+            QVERIFY2(report.contains(QStringLiteral("1 of the files got their new names. The rename of %1 still waits for the disk")
+                                         .arg(QDir::toNativeSeparators(album + QLatin1Char('/') + held))),
+                     qPrintable(report));
+            QVERIFY(newNameWhileOpen);
+            QVERIFY(takenBackWhileOpen);
+            QCOMPARE(listed, QStringList({held, QStringLiteral("Slow 1.mp3")}));
+        } else {
+            QVERIFY2(!report.contains(QStringLiteral("cancel"), Qt::CaseInsensitive), qPrintable(report));
+            QCOMPARE(listed, QStringList({QStringLiteral("Slow 1.mp3"), target}));
+        }
+        for (const QString &time : journeyColumnTexts(window, playTime))
+            QVERIFY(!time.isEmpty());
+        unload(filesIn(album));
+    }
+
+    // A rename on a share that cannot rename without replacing, cut off by a drop between the link
+    // that gives a file its new name and the removal of its old one: the report says that the file
+    // has both names. Once the share is back, the next rename takes the second name away first, so
+    // that no name is numbered around it and the folder holds a name per file; the renamed rows
+    // show their play time, and a save writes every file, that one included, not taking the
+    // program's own link and removal for a change on the disk.
+    void renameCutOffByDrop()
+    {
+        TestShare share;
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        constexpr int Count = 10;
+        QVERIFY(loadShare(share, QStringLiteral("Album"), Count));
+        const QString album = share.path(QStringLiteral("Album"));
+        selectRows(filesIn(album));
+        const auto restoreDelay = showProgressAtOnce();
+        const QString pattern = QStringLiteral("Song %fileNameWithoutSuffix%");
+        QStringList reports;
+        bool dropped = false;
+        QVERIFY(renameThroughDialog(
+            pattern,
+            [&](RenameDialog *) {
+                share.fail(QStringLiteral("ENOSYS"), QStringLiteral("rename"), {}, 1);
+                share.stall(QStringLiteral("unlink"), QStringLiteral("/Album/05.mp3"), 120);
+                onNextModal(
+                    [&](QWidget *modal) {
+                        if (!qobject_cast<ProgressDialog *>(modal) || !share.waitForStall(0))
+                            return false;
+                        share.drop();
+                        // The stall is over: no later call waits for it.
+                        share.release();
+                        dropped = true;
+                        return true;
+                    },
+                    60000);
+                onNextModal(
+                    [&](QWidget *modal) {
+                        auto *box = qobject_cast<LogMessageDialog *>(modal);
+                        if (!box || !box->isVisible())
+                            return false;
+                        reports.append(box->textLabel->text());
+                        saveDialogPicture(box, QStringLiteral("rename-both-names"));
+                        saveJourneyPictures(window, QStringLiteral("rename-both-names"));
+                        box->accept();
+                        return true;
+                    },
+                    120000);
+            },
+            nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY(dropped);
+        // The report names the file and both its names.
+        QVERIFY2(reports.first().remove(QChar(0x200B)).contains(
+                     QStringLiteral("cannot move %1 to %2: %3. The file now has both names")
+                         .arg(QDir::toNativeSeparators(album + QStringLiteral("/05.mp3")),
+                              QDir::toNativeSeparators(album + QStringLiteral("/Song 05.mp3")),
+                              qt_error_string(ENOTCONN))),
+                 qPrintable(reports.first()));
+        // The rows of the files renamed before the drop show the play time read at the load.
+        for (const QString &time : journeyColumnTexts(window, journeyColumn(window, ModelDataType(AudioProperty::playDuration))))
+            QVERIFY(!time.isEmpty());
+        share.comeBack();
+        QCOMPARE(QDir(share.backing(QStringLiteral("Album"))).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), Count + 1);
+
+        // The same pattern again: the file the drop cut off takes the name it had got too.
+        selectRows(filesIn(album));
+        reports.clear();
+        QStringList targets;
+        QVERIFY(renameThroughDialog(
+            pattern,
+            [&](RenameDialog *dialog) {
+                for (const QString &target : dialog->targets())
+                    targets.append(QFileInfo(target).fileName());
+            },
+            &reports));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY2(targets.contains(QStringLiteral("Song 05.mp3")), qPrintable(targets.join(u',')));
+        QVERIFY2(targets.filter(QStringLiteral("(")).isEmpty(), qPrintable(targets.join(u',')));
+        const QStringList onDisk = QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+        QCOMPARE(onDisk.size(), Count);
+        QVERIFY2(onDisk.filter(QStringLiteral("(")).isEmpty(), qPrintable(onDisk.join(u',')));
+        const QList<AudioFile *> files = filesIn(album);
+        QCOMPARE(files.size(), Count);
+        for (AudioFile *file : files)
+            QVERIFY2(QFile::exists(file->filePath()), qPrintable(file->filePath()));
+        for (const QString &time : journeyColumnTexts(window, journeyColumn(window, ModelDataType(AudioProperty::playDuration))))
+            QVERIFY(!time.isEmpty());
+
+        share.clearFaults();
+        editTitles(files, QStringLiteral("After"));
+        reports.clear();
+        acceptNextLogDialog(&reports);
+        QTest::mouseClick(saveAllButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        for (AudioFile *file : files)
+            QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("After"));
+        unload(files);
     }
 };
 

@@ -292,9 +292,10 @@ int openat(int folder, const char *path, int flags, ...)
     return call(folder, path, flags, mode);
 }
 
-// The program renames without replacing through the system call itself. Every call is handed
-// on with six arguments, as the C library's own does; those past the caller's own are read
-// from its frame, which the address sanitizer would take for an overflow.
+// The program renames without replacing, and opens without following links, through the
+// system call itself. Every call is handed on with six arguments, as the C library's own does;
+// those past the caller's own are read from its frame, which the address sanitizer would take
+// for an overflow.
 __attribute__((no_sanitize("address"))) long syscall(long number, ...) noexcept
 {
     va_list arguments;
@@ -303,6 +304,15 @@ __attribute__((no_sanitize("address"))) long syscall(long number, ...) noexcept
     for (long &argument : a)
         argument = va_arg(arguments, long);
     va_end(arguments);
+#ifdef SYS_openat2
+    // Files are opened through the system call itself where the way must follow no link.
+    if (number == SYS_openat2) {
+        const auto *path = reinterpret_cast<const char *>(a[1]);
+        pathCall(path);
+        if (!stallLooks)
+            nameOpened(path);
+    }
+#endif
 #ifdef SYS_renameat2
     if (number == SYS_renameat2 && stallRenames)
         nameOpened(reinterpret_cast<const char *>(a[3]));
@@ -768,9 +778,11 @@ private Q_SLOTS:
             auto *progress = qobject_cast<ProgressDialog *>(modal);
             if (!progress || !progress->isVisible())
                 return false;
+            // Should the call never be held, the save's word is taken all the same: the test
+            // fails on it instead of waiting for a box nobody closes.
+            acceptNextLogDialog(&reports);
             if (!QTest::qWaitFor([] { return stalledNow.load(); }, 60000))
                 return true;
-            acceptNextLogDialog(&reports);
             QElapsedTimer escape;
             escape.start();
             QTest::keyClick(progress, Qt::Key_Escape);
@@ -880,8 +892,10 @@ private Q_SLOTS:
             auto *progress = qobject_cast<ProgressDialog *>(modal);
             if (!progress || !progress->isVisible())
                 return false;
-            if (!QTest::qWaitFor([] { return stalledNow.load(); }, 60000))
+            if (!QTest::qWaitFor([] { return stalledNow.load(); }, 60000)) {
+                acceptNextLogDialog(&reports);
                 return true;
+            }
             sendCloseRequest(window);
             QTest::qWaitFor([progress] { return progress->noteLabel->isVisible(); }, 10000);
             note = progress->noteLabel->isVisible() ? progress->noteLabel->text() : QString();

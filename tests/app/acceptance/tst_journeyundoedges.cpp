@@ -495,6 +495,15 @@ private Q_SLOTS:
         Report report;
         undoOrRedo(true, std::make_shared<std::atomic<int>>(0), 0, &report);
         QCOMPARE(report.level, int(Error));
+        // The headline counts the files taken back and names where the others still are, and why.
+        const QString headline = QString(report.headline).remove(QChar(0x200B));
+        QVERIFY2(headline.contains(QStringLiteral("%1 of %2 files taken back; %3 not, still in %4")
+                                       .arg(Room)
+                                       .arg(Count)
+                                       .arg(Count - Room)
+                                       .arg(QDir::toNativeSeparators(other)))
+                     && headline.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+                 qPrintable(headline));
         const QString details = report.details.join(u'\n');
         QVERIFY2(details.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(details));
         QVERIFY2(!details.contains(QLatin1String("first made")), qPrintable(details));

@@ -2367,17 +2367,22 @@ private Q_SLOTS:
 
     // An addition killed after its second file leaves its record; the next start names it:
     // how many of its files are in the library, still where they were, in both places or in
-    // neither. Said once, the record goes. A copy counts the files it placed as placed.
+    // neither, as the disk has them. Said once, the record goes. A copy's files placed are in
+    // both places.
     void additionKilledIsNamedAtTheNextStart_data()
     {
         QTest::addColumn<bool>("move");
-        QTest::newRow("move") << true;
-        QTest::newRow("copy") << false;
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("move") << true
+                              << "in the library 2, still where they were 2, in both places 0, in neither 0.";
+        QTest::newRow("copy") << false
+                              << "in the library 0, still where they were 2, in both places 2, in neither 0.";
     }
 
     void additionKilledIsNamedAtTheNextStart()
     {
         QFETCH(bool, move);
+        QFETCH(QString, counts);
         QList<AudioFile *> files;
         for (int i = 1; i <= 4; ++i) {
             files.append(source(QStringLiteral("in/%1.mp3").arg(i), track("Art", "Alb", QStringLiteral("T%1").arg(i), i)));
@@ -2400,9 +2405,16 @@ private Q_SLOTS:
         const LogMessage said = window.shownMessages.first().last();
         QCOMPARE(said.code, quint32(AdditionStoppedTextId));
         QVERIFY2(said.text().contains(QStringLiteral("\"Main\" (%1)").arg(QDir::toNativeSeparators(m_root)))
-                     && said.text().contains(QLatin1String("Of the 4 files it was adding: in the library 2, still "
-                                                           "where they were 2, in both places 0, in neither 0.")),
+                     && said.text().contains(QStringLiteral("Of the 4 files it was adding: ") + counts),
                  qPrintable(said.text()));
+        // The files in both places are named.
+        const QList<LogMessage> details = window.shownMessages.first();
+        QCOMPARE(std::count_if(details.cbegin(), details.cend(),
+                               [](const LogMessage &message) {
+                                   return message.code == AdditionFileCopiedTextId
+                                       || message.code == AdditionFileInBothTextId;
+                               }),
+                 move ? 0 : 2);
         resumeStoppedRelocations();
         QCOMPARE(window.shownMessages.size(), 1);
     }

@@ -142,6 +142,8 @@ private Q_SLOTS:
     void saveAudioFiles_outsideEventLoop_data();
     void saveAudioFiles_outsideEventLoop();
     void endToEnd_realFiles();
+    void saveAudioFiles_countsWhatItWrote_data();
+    void saveAudioFiles_countsWhatItWrote();
     void saveAudioFiles_unstoredValues_data();
     void saveAudioFiles_unstoredValues();
     void saveAudioFiles_unstoredValuesOneWarningPerField();
@@ -719,8 +721,9 @@ void TestFileLoading::saveAudioFiles_failuresCountFilesWithChanges()
     QCOMPARE(shown.last().arguments, changedFails ? QVariantList({1, 3}) : QVariantList({1}));
 }
 
-// A save that went through says how many files it wrote, every one given, and how many of them
-// held unsaved changes.
+// A save that went through says how many files it wrote and how many of them held unsaved
+// changes; the untagged files saved without a change already hold what the save writes, and are
+// counted as left as they were.
 void TestFileLoading::saveAudioFiles_countsFilesWithChanges_data()
 {
     QTest::addColumn<int>("count");
@@ -729,15 +732,22 @@ void TestFileLoading::saveAudioFiles_countsFilesWithChanges_data()
     QTest::addColumn<QVariantList>("arguments");
     QTest::addColumn<QString>("words");
     QTest::newRow("all changed") << 3 << 3 << quint32(FilesSavedTextId) << QVariantList{3} << "3 files saved";
-    QTest::newRow("one of three") << 3 << 1 << quint32(SomeFilesSavedTextId) << QVariantList{1, 3}
-                                  << "3 files written; 1 of them held unsaved changes";
+    QTest::newRow("one of three")
+        << 3 << 1 << quint32(SomeWrittenTextId) << QVariantList{1, 3, 1, 2}
+        << "1 of 3 files written, 1 of them with unsaved changes; left as they were, as they already held "
+           "what the save would write: 2";
     // Two writers.
-    QTest::newRow("5 of 30") << 30 << 5 << quint32(SomeFilesSavedTextId) << QVariantList{5, 30}
-                             << "30 files written; 5 of them held unsaved changes";
-    QTest::newRow("none of three") << 3 << 0 << quint32(NoChangesSavedTextId) << QVariantList{3}
-                                   << "3 files written; none of them held unsaved changes";
-    QTest::newRow("one file, unchanged") << 1 << 0 << quint32(NoChangesSavedOneTextId) << QVariantList{1}
-                                         << "1 file written; it held no unsaved changes";
+    QTest::newRow("5 of 30")
+        << 30 << 5 << quint32(SomeWrittenTextId) << QVariantList{5, 30, 5, 25}
+        << "5 of 30 files written, 5 of them with unsaved changes; left as they were, as "
+           "they already held what the save would write: 25";
+    QTest::newRow("none of three")
+        << 3 << 0 << quint32(NoneWrittenTextId) << QVariantList{3}
+        << "3 files saved; none was written, as each already held what the save would "
+           "write";
+    QTest::newRow("one file, unchanged")
+        << 1 << 0 << quint32(NoneWrittenOneTextId) << QVariantList{1}
+        << "1 file saved; it was not written, as it already held what the save would write";
 }
 
 void TestFileLoading::saveAudioFiles_countsFilesWithChanges()
@@ -1084,6 +1094,95 @@ QString shownText(TestMainWindow &window, AudioFile *file, int itemType)
     return window.store()->data(file, ModelDataType(TagItemType::Id(itemType)), Qt::DisplayRole).toString();
 }
 } // namespace
+
+namespace {
+// What tells a file written from one left as it was: its number, size and modification time.
+std::optional<std::tuple<quint64, qint64, qint64, long>> writtenMarks(const QString &path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return std::make_tuple(quint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
+                           long(info.st_mtim.tv_nsec));
+}
+} // namespace
+
+// Files made by Debian's encoders, saved three times: one retitled, another retitled, none. The
+// first save writes all three as the program writes them; from then on a file whose tags come
+// out as they stand is left as it was (its number, size and time), and each report counts as
+// written the files whose bytes were, as the disk shows them.
+void TestFileLoading::saveAudioFiles_countsWhatItWrote_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("FLAC") << "flac";
+    QTest::newRow("Ogg Vorbis") << "ogg";
+    QTest::newRow("WavPack") << "wv";
+    QTest::newRow("M4A") << "m4a";
+    QTest::newRow("WMA") << "wma";
+    QTest::newRow("MP3") << "mp3";
+}
+
+void TestFileLoading::saveAudioFiles_countsWhatItWrote()
+{
+    QFETCH(QString, suffix);
+    if (toneWav().isEmpty())
+        MELO_SKIP_TOOL("ffmpeg is not available");
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char *name : {"a.", "b.", "c."}) {
+        paths.append(toneFile(dir, QLatin1String(name) + suffix));
+        QVERIFY2(!paths.last().isEmpty(), qPrintable(suffix));
+    }
+    TestMainWindow window;
+    addAudioFiles(paths, QString());
+    QList<AudioFile *> files = window.store()->loadedFiles().values();
+    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    QCOMPARE(files.size(), 3);
+    // Saves all three, the file at `retitled` (if any) with a new title; answers how many files
+    // changed on disk, once the report was checked against that.
+    const auto saveAll = [&](int retitled) {
+        if (retitled >= 0) {
+            auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+            update->workingTag(files.at(retitled))
+                ->setItemValue(TagItemType::Title, QStringLiteral("changed"));
+            window.operationQueue()->apply(update);
+        }
+        QList<std::optional<std::tuple<quint64, qint64, qint64, long>>> before;
+        for (const QString &path : std::as_const(paths))
+            before.append(writtenMarks(path));
+        // A file written within the same tick of the clock would keep its time.
+        QTest::qWait(20);
+        window.shownMessages.clear();
+        if (!saveAudioFiles(files, true))
+            return -1;
+        int written = 0;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            if (writtenMarks(paths.at(i)) != before.at(i))
+                ++written;
+        }
+        const int changes = retitled >= 0 ? 1 : 0;
+        const LogMessage said = window.shownMessages.value(0).value(window.shownMessages.value(0).size() - 1);
+        const LogMessage expected = written == 0 ? LogMessage(NoneWrittenTextId, Info, {3})
+            : written == 3 && changes == 1       ? LogMessage(SomeFilesSavedTextId, Info, {1, 3})
+            : written == 3                       ? LogMessage(NoChangesSavedTextId, Info, {3})
+                           : LogMessage(SomeWrittenTextId, Info, {written, 3, changes, 3 - written});
+        if (said.code != expected.code || said.arguments != expected.arguments) {
+            qWarning("%d written, said: %s", written, qPrintable(said.text()));
+            return -1;
+        }
+        return written;
+    };
+    QVERIFY(saveAll(0) >= 1);
+    QCOMPARE(saveAll(1), 1);
+    QCOMPARE(saveAll(-1), 0);
+    QCOMPARE(
+        window.shownMessages.value(0).last().text(),
+        QStringLiteral("3 files saved; none was written, as each already held what the save would write"));
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        QCOMPARE(titleOnDisk(paths.at(i)), i < 2 ? QStringLiteral("changed") : QStringLiteral("original"));
+    // Saved all the same: no cell shows a change.
+    QVERIFY(window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile().isEmpty());
+}
 
 void TestFileLoading::saveAudioFiles_unstoredValues_data()
 {

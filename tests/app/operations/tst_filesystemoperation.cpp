@@ -23,6 +23,8 @@
 #include "libcore/log/exception.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
+#include "libcore/progress/progressthread.h"
+#include "shared/support_descriptorlimit.h"
 #include "shared/support_mount.h"
 #include "shared/support_skip.h"
 
@@ -581,6 +583,106 @@ private Q_SLOTS:
         QCOMPARE(window.shownMessages.size() - shownBefore, 5);
     }
 
+    void walkWithoutThread_data()
+    {
+        QTest::addColumn<QString>("step"); // the step for which no thread can be had
+        QTest::newRow("apply") << "apply";
+        QTest::newRow("undo") << "undo";
+        QTest::newRow("redo") << "redo";
+    }
+
+    // A rename whose worker thread cannot be had (no descriptor for its own, as under a low
+    // `ulimit -n`) is a failure, never a step made: the disk, the table and both stacks stay as
+    // they were and the report says why. The same step made once a thread can be had does all
+    // it was to do.
+    void walkWithoutThread()
+    {
+        QFETCH(QString, step);
+        AudioFileFactory factory;
+        HeadlessMainWindow window;
+        window.answer = QMessageBox::Yes;
+        OperationQueue &queue = *window.operationQueue();
+        const QString folder = factory.folder() + QLatin1Char('/');
+        QList<AudioFile *> files;
+        for (const char *name : {"a.mp3", "b.mp3"})
+            files.append(factory.create(QString::fromLatin1(name), {}));
+        auto *insert = new ModelInsertOperation(AudioFileSelection(window.model()));
+        insert->files = files;
+        queue.apply(insert);
+        // A step on the redo stack, which a new operation that was never made must not take away.
+        auto *folderMade = new FileSystemOperation;
+        folderMade->addCreateFolder(folder + QStringLiteral("other"));
+        queue.apply(folderMade);
+        queue.undo();
+        const QStringList named{"a.mp3", "b.mp3"};
+        const QStringList renamed{"A.mp3", "B.mp3"};
+        const auto table = [&] {
+            QStringList names;
+            for (const QString &path : tablePaths(window))
+                names.append(path.mid(folder.size()));
+            return names;
+        };
+        const auto onDisk = [&] { return QDir(folder).entryList({"*.mp3"}, QDir::Files, QDir::Name); };
+
+        // Each time a new operation: one that was never made goes once the event loop runs.
+        const auto makeRename = [&] {
+            auto *rename = new MoveFilesOperation(AudioFileSelection(window.model()));
+            rename->setDescription(QStringLiteral("rename 2 files"));
+            for (AudioFile *file : std::as_const(files))
+                rename->addMove(
+                    file, new AudioFile(folder + file->fileName().at(0).toUpper() + file->fileName().mid(1)));
+            return rename;
+        };
+        const std::function<void()> perform = step == u"apply"
+            ? std::function<void()>([&] { queue.apply(makeRename()); })
+            : step == u"undo" ? std::function<void()>([&] { queue.undo(); })
+                              : std::function<void()>([&] { queue.redo(); });
+        if (step != u"apply")
+            queue.apply(makeRename());
+        if (step == u"redo")
+            queue.undo();
+        const QStringList names = onDisk();
+        QCOMPARE(table(), names);
+        const auto description = [](const QVector<Operation *> &stack) {
+            return stack.isEmpty() ? QString() : stack.last()->description();
+        };
+        // The one undone or redone may be replaced by a copy of its own, which is as it was.
+        const QVector<Operation *> undoStack = queue.undoStack();
+        const QVector<Operation *> redoStack = queue.redoStack();
+        const QString undoDescription = description(undoStack);
+        const QString redoDescription = description(redoStack);
+        const qsizetype shown = window.shownMessages.size();
+        {
+            const DescriptorLimit limit;
+            QVERIFY(limit.isSet());
+            perform();
+        }
+        QCOMPARE(onDisk(), names);
+        QCOMPARE(table(), names);
+        QCOMPARE(queue.undoStack().size(), undoStack.size());
+        QCOMPARE(queue.redoStack().size(), redoStack.size());
+        QCOMPARE(description(queue.undoStack()), undoDescription);
+        QCOMPARE(description(queue.redoStack()), redoDescription);
+        QCOMPARE(queue.undoStack().mid(0, undoStack.size() - 1), undoStack.mid(0, undoStack.size() - 1));
+        QCOMPARE(queue.redoStack().mid(0, redoStack.size() - 1), redoStack.mid(0, redoStack.size() - 1));
+        QCOMPARE(window.shownMessages.size(), shown + 1);
+        const QList<LogMessage> &report = window.shownMessages.last();
+        QVERIFY(std::any_of(report.cbegin(), report.cend(), [](const LogMessage &message) {
+            return message.code == ProgressThreadNotStartedTextId && message.level == Error
+                && message.arguments == QVariantList{qt_error_string(EMFILE)};
+        }));
+
+        // With a thread to be had, the step does what it was to do.
+        perform();
+        QCOMPARE(onDisk(), step == u"undo" ? named : renamed);
+        QCOMPARE(table(), onDisk());
+        QCOMPARE(window.shownMessages.size(), shown + 1);
+        if (step == u"apply") {
+            QCOMPARE(queue.undoOperation()->description(), QStringLiteral("rename 2 files"));
+            QVERIFY(queue.redoStack().isEmpty());
+        }
+    }
+
     void renameKeepsDiskState_data()
     {
         QTest::addColumn<bool>("changedBefore");
@@ -745,6 +847,17 @@ private Q_SLOTS:
         QCOMPARE(tablePaths(window), (QStringList(filesIn(disk)) << filesIn(other)));
         QCOMPARE(window.shownMessages.size(), 1);
         QVERIFY(!shownAny(window, FsStepSkippedTextId));
+        // The report ends with how many files were taken back, and where the rest still is.
+        const LogMessage last = window.shownMessages.first().last();
+        QCOMPARE(last.code, quint32(FsUndoPartTextId));
+        QCOMPARE(last.level, Error);
+        QCOMPARE(
+            last.text(),
+            QStringLiteral("%1 of %2 files taken back; %3 not, still in %4, where Undo can take them back")
+                .arg(room)
+                .arg(Count)
+                .arg(Count - room)
+                .arg(QDir::toNativeSeparators(other)));
         // What was not taken back is the next to undo, with its folder; what was, the next to redo.
         auto *rest = qobject_cast<MoveFilesOperation *>(queue.undoOperation());
         QVERIFY(rest);

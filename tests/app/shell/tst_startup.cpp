@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +26,7 @@
 #include "app/library/addnewlibrarypages.h"
 #include "app/library/libraryrelocationrecord.h"
 #include <QRadioButton>
+#include "libcore/io/halfdonerenames.h"
 #include "libcore/log/exception.h"
 #include "libgui/logviews/logmessagedialog.h"
 #include "shared/support_skip.h"
@@ -477,6 +481,64 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray saved = file.readAll();
         QVERIFY2(saved.contains("<rootPath>" + source.toUtf8() + "</rootPath>"), saved.constData());
+    }
+
+    // Renames that a stopped run left with a file under both names: the next start takes the name
+    // each added away where both names are still one file, and leaves a name that holds another
+    // file now, saying so.
+    void halfDoneRenamesEndedAtStart()
+    {
+        const QString state = home.filePath(QStringLiteral("state"));
+        const QString music = home.filePath(QStringLiteral("music"));
+        QVERIFY(QDir().mkpath(music));
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        const QString song = music + QStringLiteral("/t05.mp3");
+        const QString added = music + QStringLiteral("/5 - Song.mp3");
+        const QString other = music + QStringLiteral("/t06.mp3");
+        const QString theirs = music + QStringLiteral("/6 - Song.mp3");
+        QVERIFY(write(song, "song") && write(other, "other") && write(theirs, "theirs"));
+        QVERIFY(::link(QFile::encodeName(song).constData(), QFile::encodeName(added).constData()) == 0);
+        // The stopped run: its records stay, no longer locked.
+        const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        std::fflush(nullptr);
+        const pid_t stopped = ::fork();
+        if (stopped == 0) {
+            HalfDoneRenames::note(song, added);
+            HalfDoneRenames::note(other, theirs);
+            _exit(0);
+        }
+        qputenv("XDG_STATE_HOME", stateBefore);
+        int status = -1;
+        QVERIFY(stopped > 0 && ::waitpid(stopped, &status, 0) == stopped && WIFEXITED(status));
+        const QString records = state + QStringLiteral("/melotaxonic/journal");
+        QCOMPARE(QDir(records).entryList({QStringLiteral("*.halfrename")}, QDir::Files).size(), 2);
+
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("XDG_STATE_HOME"), state);
+        const ChildRun result = run({}, QString(), extra);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(!QFileInfo::exists(added));
+        QFile kept(song);
+        QVERIFY(kept.open(QIODevice::ReadOnly) && kept.readAll() == "song");
+        QFile left(theirs);
+        QVERIFY(left.open(QIODevice::ReadOnly) && left.readAll() == "theirs");
+        QString logged;
+        for (const QString &name : logFiles()) {
+            QFile log(configFolder() + QStringLiteral("/log/") + name);
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            logged += QString::fromUtf8(log.readAll());
+        }
+        QVERIFY2(logged.contains(QStringLiteral("5 - Song.mp3 too, which a rename of the program that stopped half-done had "
+                                                "given it: that name was taken away again")),
+                 qPrintable(logged));
+        QVERIFY2(logged.contains(QStringLiteral("6 - Song.mp3 was left alone")), qPrintable(logged));
+        // Said in a box before the window is in use.
+        QVERIFY2(result.out.contains(QStringLiteral("child: modal: <p>")), qPrintable(result.out));
+        QVERIFY(QDir(records).entryList({QStringLiteral("*.halfrename")}, QDir::Files).isEmpty());
     }
 
     // Without any display the program says so in one line and ends with exit code 1.
