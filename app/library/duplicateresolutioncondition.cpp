@@ -117,7 +117,7 @@ DuplicateResolutionCondition DuplicateResolutionCondition::load(const QString &e
     const QString text = SettingsStore::value(key(entry, "preferredValue"));
     if (typeName == DateTypeName)
         condition.preferredValue =
-            QVariant::fromValue(PartialDateTime(text, PartialDateTime::storageFormat()));
+            QVariant::fromValue(PartialDateTime::fromWholeText(text, PartialDateTime::storageFormat()));
     else if (typeName == DoubleTypeName)
         condition.preferredValue = text.toDouble();
     else if (typeName == IntTypeName)

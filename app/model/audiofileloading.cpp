@@ -52,6 +52,7 @@
 #include "libcore/log/logmessage.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/joinedlist.h"
+#include "libcore/text/stringutils.h"
 #include "libcore/text/texttable.h"
 #include "libcore/util/threads.h"
 #include "libgui/icons/icons.h"
@@ -453,14 +454,8 @@ QString quotedValueTexts(const QStringList &values)
     // A value this long is named by its start.
     constexpr qsizetype ShownValueLength = 200;
     QStringList quoted;
-    for (QString value : values) {
-        if (value.size() > ShownValueLength) {
-            const qsizetype cut =
-                value.at(ShownValueLength - 1).isHighSurrogate() ? ShownValueLength - 1 : ShownValueLength;
-            value = value.left(cut) + QChar(0x2026);
-        }
-        quoted.append(u'"' + value + u'"');
-    }
+    for (const QString &value : values)
+        quoted.append(u'"' + shortenedText(value, ShownValueLength) + u'"');
     return quoted.join(QStringLiteral(", "));
 }
 

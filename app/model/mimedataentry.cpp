@@ -3,24 +3,8 @@
 #include "app/artwork/artworkpreparation.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
-#include "libcore/util/partialdatetime.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/tagitem.h"
-
-namespace {
-
-// A text pasted into a date is a date only where it reads whole as one: read by the places of
-// its characters, "31/12/2020" would be the day 20 of no year and "1999 and more" the year 1999.
-QVariant pastedValue(const QVariant &value, int itemType)
-{
-    if (value.typeId() != QMetaType::QString || TagItem::dataTypeOf(itemType) != TagItemDataType::DateTime)
-        return value;
-    const PartialDateTime date =
-        PartialDateTime::fromWholeText(value.toString(), PartialDateTime::storageFormat());
-    return date.isValid() ? QVariant::fromValue(date) : QVariant();
-}
-
-} // namespace
 
 MimeDataEntry::MimeDataEntry(int rows, int columns, QObject *parent)
     : QObject(parent),
@@ -145,7 +129,7 @@ void MimeDataEntry::appendTagItems(QList<TagItem *> &items, int itemType, QObjec
         }
         ok = false;
         for (const QString &format : std::as_const(tried)) {
-            if (!item || !item->fromVariant(pastedValue(data(format, 0), itemType)))
+            if (!item || !item->fromVariant(data(format, 0)))
                 continue;
             if (itemType == TagItemType::Artwork
                 && SettingsStore::boolValue(QStringLiteral("artwork/reprocess/file"))) {

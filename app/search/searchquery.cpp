@@ -373,8 +373,8 @@ bool SearchQuery::replaceEntry(const SearchResultEntry *entry, ModelUpdateOperat
     std::unique_ptr<TagItem> item(existing ? existing->clone() : TagItem::create(type));
     if (!item || !item->fromVariant(QVariant(replacedText(text, matches))))
         return false;
-    // A replacement the value's type reads back as it was ("2003-06-12>" is that date) changes
-    // nothing.
+    // A replacement the value's type reads back as it was ("2003/06/12" is that date) changes
+    // nothing. One it cannot take ("31/12/2020" is no date) leaves the value as it was.
     if (existing && item->equals(existing))
         return false;
     AudioTag *tag = operation->workingTag(entry->file());

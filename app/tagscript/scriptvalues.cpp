@@ -92,7 +92,7 @@ PartialDateTime scriptDateValue(const QVariant &value)
     case QMetaType::QTime:
         return PartialDateTime(value.toTime());
     case QMetaType::QString:
-        return PartialDateTime(value.toString(), PartialDateTime::storageFormat());
+        return PartialDateTime::partsOfWholeText(value.toString(), PartialDateTime::storageFormat());
     default:
         if (value.metaType() == QMetaType::fromType<PartialDateTime>())
             return value.value<PartialDateTime>();

@@ -32,5 +32,5 @@ bool isScriptNumber(const QVariant &value);
 bool isScriptDecimal(const QVariant &value);
 // A date value, a date-time, a date, a time, or a text in the storage format
 // "yyyy-MM-ddThh:mm:ss:zzz" of which any trailing parts may be missing; anything else
-// gives a value with every part unknown.
+// ("31/12/2020", "1999 and more") gives a value with every part unknown.
 PartialDateTime scriptDateValue(const QVariant &value);

@@ -108,7 +108,8 @@ void ManualLookupApiCall::execute(CombinedProgressObject *progress)
         group->secondaryTypes = parseIntList(replyAttribute(element, QStringLiteral("ct")));
         group->status = replyNumber(element, QStringLiteral("s"));
         group->firstReleaseDate =
-            PartialDateTime(replyAttribute(element, QStringLiteral("y")), PartialDateTime::storageFormat());
+            PartialDateTime::fromWholeText(replyAttribute(element, QStringLiteral("y")),
+                                           PartialDateTime::storageFormat());
         group->artistCredit = replyAttribute(element, QStringLiteral("a"));
         group->artists = artistsByIds(replyAttribute(element, QStringLiteral("ai")), artistsById);
         groups.append(group);

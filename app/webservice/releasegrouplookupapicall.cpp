@@ -25,8 +25,9 @@ QMap<QString, PartialDateTime> readReleaseEvents(const QDomNode &release, const 
     QMap<QString, PartialDateTime> events;
     bool anyValid = false;
     for (const QDomNode &element : xpathSelect(release, QStringLiteral("e"))) {
-        const PartialDateTime date(replyAttribute(element, QStringLiteral("d")),
-                                   PartialDateTime::storageFormat());
+        const PartialDateTime date =
+            PartialDateTime::fromWholeText(replyAttribute(element, QStringLiteral("d")),
+                                           PartialDateTime::storageFormat());
         anyValid = anyValid || date.isValid();
         events.insert(replyAttribute(element, QStringLiteral("c")), date);
     }

@@ -26,13 +26,9 @@ LogMessage::LogMessage(quint32 code, LogLevel level, const QVariantList &argumen
     for (QVariant &a : this->arguments) {
         if (a.typeId() == QMetaType::QString) {
             const QString s = a.toString();
-            if (s.size() > MaxTextArgumentLength) {
-                // Never half a character, and marked: a cut path names nothing that exists.
-                qsizetype cut = MaxTextArgumentLength - 1;
-                if (s.at(cut - 1).isHighSurrogate())
-                    --cut;
-                a = QVariant(s.left(cut) + QChar(0x2026));
-            }
+            // Marked, the mark within the length: a cut path names nothing that exists.
+            if (s.size() > MaxTextArgumentLength)
+                a = QVariant(shortenedText(s, MaxTextArgumentLength - 1));
         } else if (a.typeId() == QMetaType::QByteArray) {
             const QByteArray b = a.toByteArray();
             if (b.size() > MaxArgumentLength)

@@ -124,6 +124,14 @@ QString toCamelCase(QStringView text)
     return result;
 }
 
+QString shortenedText(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    const qsizetype cut = length > 0 && text.at(length - 1).isHighSurrogate() ? length - 1 : length;
+    return text.left(cut) + QChar(0x2026);
+}
+
 QString pointerToString(const void *pointer)
 {
     return QStringLiteral("0x%1").arg(quintptr(pointer), 8, 16, QLatin1Char('0'));

@@ -27,6 +27,10 @@ QString withoutLoneSurrogates(QString text);
 // is none. Long texts such as lyrics are checked a block of units at a time.
 qsizetype indexOfSurrogate(const char16_t *units, qsizetype count);
 
+// The text when it has at most `length` units; otherwise its first `length` units (one fewer
+// where the last would be half of a surrogate pair) and "…": a long text named by its start.
+QString shortenedText(const QString &text, qsizetype length);
+
 // "0x" and the address in lower-case hexadecimal, at least 8 digits.
 QString pointerToString(const void *pointer);
 

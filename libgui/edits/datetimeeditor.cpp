@@ -7,6 +7,7 @@
 #include <QMimeData>
 
 #include "libcore/text/formatting.h"
+#include "libcore/text/stringutils.h"
 #include "libcore/text/texttable.h"
 #include "libgui/edits/contenttiplabel.h"
 #include "libgui/edits/datetimevalidator.h"
@@ -41,14 +42,7 @@ QString withoutBlankEnd(const QString &text)
 // tip's rich text.
 QString shownText(const QString &text)
 {
-    QString shown = text;
-    if (shown.size() > ShownTextLength) {
-        // Never half a character.
-        const qsizetype cut =
-            shown.at(ShownTextLength - 1).isHighSurrogate() ? ShownTextLength - 1 : ShownTextLength;
-        shown = shown.left(cut) + QChar(0x2026);
-    }
-    return visibleName(shown).toHtmlEscaped();
+    return visibleName(shortenedText(text, ShownTextLength)).toHtmlEscaped();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "libcore/text/formatting.h"
+#include "libcore/text/stringutils.h"
 #include "libcore/text/texttable.h"
 #include "libgui/icons/icons.h"
 #include "libcore/text/codepointiterator.h"
@@ -146,15 +147,9 @@ QString breakableText(const QString &text, int maxRun)
 
 QString LogMessageWidget::messageHtml() const
 {
-    QString summary = summaryText();
     // A message may list hundreds of files; the box shows its start and stays on the screen,
     // the table behind "Show details" holds all of it.
-    if (summary.size() > MaximumSummaryLength) {
-        qsizetype cut = MaximumSummaryLength;
-        if (summary.at(cut).isLowSurrogate())
-            --cut;
-        summary = summary.left(cut) + QChar(0x2026);
-    }
+    const QString summary = shortenedText(summaryText(), MaximumSummaryLength);
     QString link = textForId(isTableShown() ? LogHideDetailsTextId : LogShowDetailsTextId);
     if (link.isEmpty())
         link = isTableShown() ? QStringLiteral("Hide details") : QStringLiteral("Show details");

@@ -782,10 +782,14 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
         const QString value = text.trimmed();
         if (value.isEmpty())
             continue;
+        // Only a text that is a date whole: "1999 and more" stays the text it was.
         PartialDateTime originalYear;
         if (key == QLatin1String("originalyear")) {
-            originalYear = state.originalReleaseDate;
-            originalYear.merge(PartialDateTime(value, dateFormat), false);
+            const PartialDateTime date = PartialDateTime::fromWholeText(value, dateFormat);
+            if (date.isValid()) {
+                originalYear = state.originalReleaseDate;
+                originalYear.merge(date, false);
+            }
         }
         double *gainField = key == QLatin1String("replaygaintrackgain") ? &volume->trackGain
             : key == QLatin1String("replaygaintrackpeak")               ? &volume->trackPeak
@@ -793,7 +797,7 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
             : key == QLatin1String("replaygainalbumpeak")               ? &volume->albumPeak
                                                                         : nullptr;
         double number = 0.0;
-        if (originalYear.isValid() && PartialDateTime(value, dateFormat).isValid()) {
+        if (originalYear.isValid()) {
             state.originalReleaseDate = originalYear;
         } else if (gainField
                    && VolumeAdjustmentTagItem::readReplayGain(value, key.endsWith(QLatin1String("gain")),

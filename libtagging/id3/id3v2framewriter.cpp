@@ -338,9 +338,10 @@ bool readAlike(const QString &frameId, const QString &a, const QString &b, const
             && x.itemTexts(TrackCount) == y.itemTexts(TrackCount);
     }
     case Id3v2FrameTable::Date: {
+        // Each a date whole, as the reader takes it: "1999 and more" is no text for 1999.
         static const QString format = QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz");
-        const PartialDateTime x(a.trimmed(), format);
-        return x.year() >= 0 && x == PartialDateTime(b.trimmed(), format);
+        const PartialDateTime x = PartialDateTime::fromWholeText(a, format);
+        return x.year() >= 0 && x == PartialDateTime::fromWholeText(b, format);
     }
     case Id3v2FrameTable::Genres: {
         const QStringList genres = Id3v2TagIo::parseGenres(a);

@@ -96,7 +96,9 @@ bool DateTimeTagItem::fromVariant(const QVariant &v)
         value = PartialDateTime(year);
         return true;
     }
-    const PartialDateTime parsed(v.toString(), storagePattern());
+    // Only a text that is a date and nothing more: read by the places of its characters,
+    // "31/12/2020" would be the day 20 of no year and "1999 and more" the year 1999.
+    const PartialDateTime parsed = PartialDateTime::fromWholeText(v.toString(), storagePattern());
     if (!parsed.isValid())
         return false;
     value = parsed;

@@ -21,6 +21,7 @@ public:
     QString toString(const QString &format = QString()) const override;
     bool isPlainValue() const override;
     QVariant toVariant() const override;
+    // A text is taken only where it reads whole as a date (PartialDateTime::fromWholeText).
     bool fromVariant(const QVariant &value) override;
     int dataType() const override;
 

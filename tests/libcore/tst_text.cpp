@@ -448,6 +448,25 @@ private Q_SLOTS:
         QCOMPARE(toCamelCase(text), camel);
     }
 
+    // A long text is named by its start and a mark, never by half a character.
+    void shortenedTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortened");
+        const QString face = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("as long as allowed") << "abcd"
+                                            << "abcd";
+        QTest::newRow("longer") << "abcde" << QStringLiteral("abcd\u2026");
+        QTest::newRow("pair across the cut") << "abc" + face << QStringLiteral("abc\u2026");
+        QTest::newRow("pair before the cut") << "ab" + face + "x" << "ab" + face + QChar(0x2026);
+    }
+    void shortenedTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shortened);
+        QCOMPARE(shortenedText(text, 4), shortened);
+    }
+
     // Long texts are checked for surrogates a block at a time: a unit at every place around the
     // blocks' edges is found, a pair kept and a lone one replaced, as a unit-by-unit walk does.
     void surrogatesAcrossBlocks()

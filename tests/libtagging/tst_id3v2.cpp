@@ -965,6 +965,27 @@ private Q_SLOTS:
         }
     }
 
+    // A date set over a frame whose text only begins with it is written in the format's form:
+    // kept as read, "1999 and more" would read back as no date at all.
+    void setDateTakesTheFormatsFormOverAnotherText()
+    {
+        const QByteArray bytes = tagBytes(4, frame24("TDRC", text("1999 and more")));
+        const auto tag = readTag(bytes);
+        QVERIFY(tag);
+        QVERIFY(!tag->contains(TagItemType::ReleaseDate));
+        IoStream in(bytes, QIODevice::ReadOnly);
+        TaggingSettings save;
+        const QList<QHash<QString, QStringList>> versions =
+            Id3v2TagIo::textVersions(Id3v2TagIo::storedTexts(&in, 0), &save);
+        QVERIFY(tag->setItemValue(TagItemType::ReleaseDate, QVariant::fromValue(PartialDateTime(1999))) >= 0);
+        IoStream named(QIODevice::ReadWrite);
+        IoStream out(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(4), true, versions),
+                     QIODevice::ReadOnly);
+        QCOMPARE(Id3v2TagIo::storedTexts(&out, 0).value("TDRC"), QStringList{"1999"});
+        QCOMPARE(readTag(out.data(), taggingSettings(4))->itemTexts(TagItemType::ReleaseDate),
+                 QStringList{"1999"});
+    }
+
     // The texts a save keeps are found behind the header's flags as the reader finds the
     // frames: in a tag unsynchronised as a whole (where a frame holding 0xFF grew) and behind
     // an extended header of either version; an extended header larger than the tag leaves none.
@@ -1083,6 +1104,13 @@ private Q_SLOTS:
                                                 "1999-02-30",
                                                 23))))
             << 3 << QStringList{"121:1999-02-30"};
+        QTest::newRow("original year with words after it kept as text")
+            << tagBytes(3,
+                        frame23("TXXX",
+                                text(QByteArray("originalyear\0"
+                                                "1999 and more",
+                                                26))))
+            << 3 << QStringList{"121:1999 and more"};
         QTest::newRow("original date that makes no date with the year kept as text")
             << tagBytes(4,
                         frame24("TORY", text("2001"))

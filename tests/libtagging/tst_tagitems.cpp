@@ -453,6 +453,18 @@ private Q_SLOTS:
         QTest::newRow("year text") << QVariant("2004") << true << QStringLiteral("2004");
         QTest::newRow("no date") << QVariant("hello") << false << QStringLiteral("2000");
         QTest::newRow("month out of range") << QVariant("2004-13") << false << QStringLiteral("2000");
+        // A text is a date only whole: by the places of its characters these would be the day
+        // 20 of no year, the year 1999 and the year 2004.
+        QTest::newRow("day first") << QVariant("31/12/2020") << false << QStringLiteral("2000");
+        QTest::newRow("words after a year") << QVariant("1999 and more") << false << QStringLiteral("2000");
+        QTest::newRow("month without its zero") << QVariant("2004-6-1") << false << QStringLiteral("2000");
+        // What files and the table hold still reads: other separators, the display form, a zone.
+        QTest::newRow("slashes and a blank")
+            << QVariant(" 2004/06/01 10:20 ") << true << QStringLiteral("2004-06-01 10:20");
+        QTest::newRow("display text with milliseconds")
+            << QVariant("2004-06-01 10:20:30:500") << true << QStringLiteral("2004-06-01 10:20:30:500");
+        QTest::newRow("time zone")
+            << QVariant("2019-05-06T10:30:00Z") << true << QStringLiteral("2019-05-06 10:30:00");
         QTest::newRow("QDate") << QVariant(QDate(2010, 2, 3)) << true << QStringLiteral("2010-02-03");
         QTest::newRow("QTime") << QVariant(QTime(1, 2, 3)) << true << QString();
     }

@@ -589,6 +589,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("edits");
         QTest::newRow("unknown item type") << "mp3" << QStringList{"--set", "Nonsense=x"};
         QTest::newRow("value that does not convert") << "mp3" << QStringList{"--set", "Bpm=fast"};
+        // By the places of its characters, the day 20 of no year.
+        QTest::newRow("date that is no date whole")
+            << "mp3" << QStringList{"--set", "ReleaseDate=31/12/2020"};
         QTest::newRow("good edit before a bad one")
             << "mp3" << QStringList{"--set", "Title=x", "--add", "Bpm=-3"};
         QTest::newRow("binary item from text") << "mp3" << QStringList{"--set", "Artwork=cover.png"};

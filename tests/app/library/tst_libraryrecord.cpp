@@ -126,6 +126,9 @@ private Q_SLOTS:
                                                 << "1999" << QVariant::fromValue(PartialDateTime(1999));
         QTest::newRow("name in upper case") << "DATE"
                                             << "2004" << QVariant::fromValue(PartialDateTime(2004));
+        QTest::newRow("date that is no date whole")
+            << "date"
+            << "31/12/2020" << QVariant::fromValue(PartialDateTime());
         QTest::newRow("unknown name") << "colour"
                                       << "red" << QVariant(0);
         QTest::newRow("unknown number") << "1"

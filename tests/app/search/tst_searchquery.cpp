@@ -9,6 +9,7 @@
 #include "app/operations/modelupdateoperation.h"
 #include "app/search/searchquery.h"
 #include "app/search/searchresult.h"
+#include "libcore/util/partialdatetime.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/commenttagitem.h"
 
@@ -638,6 +639,37 @@ private Q_SLOTS:
         QCOMPARE(table.files.at(0)->combinedTag()->itemTexts(TagItemType::Artist),
                  QStringList({"z-1", "b", "z-2"}));
         QCOMPARE(table.files.at(1)->combinedTag()->itemTexts(TagItemType::Artist), QStringList({"a-3"}));
+    }
+
+    // A replacement becomes a date only where it reads whole as one; otherwise the cell keeps
+    // its date and is not counted as changed.
+    void replaceIntoDate_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("day first") << "\\3/\\2/\\1" << 0 << "2020-12-31";
+        QTest::newRow("words after the year") << "\\1 and more" << 0 << "2020-12-31";
+        QTest::newRow("the same date with slashes") << "\\1/\\2/\\3" << 0 << "2020-12-31";
+        QTest::newRow("year and month") << "\\1-\\2" << 1 << "2020-12";
+    }
+    void replaceIntoDate()
+    {
+        QFETCH(QString, replacement);
+        QFETCH(int, changed);
+        QFETCH(QString, date);
+        const ModelDataType ReleaseDate(TagItemType::ReleaseDate);
+        Table table({{{TagItemType::ReleaseDate, QVariant::fromValue(PartialDateTime(2020, 12, 31))}}},
+                    {ReleaseDate});
+        SearchQuery query(SearchPattern("(\\d+)-(\\d+)-(\\d+)", SearchPattern::RegularExpression,
+                                        Qt::CaseSensitive),
+                          allFiles(&table.proxy), ComparisonOperator::Contains);
+        query.setReplacementText(replacement);
+        QCOMPARE(query.run(), 1);
+        ModelUpdateOperation operation{AudioFileSelection(&table.proxy)};
+        QCOMPARE(query.replaceAll(&operation), changed);
+        operation.apply();
+        QCOMPARE(table.files.at(0)->combinedTag()->itemTexts(TagItemType::ReleaseDate), QStringList{date});
     }
 
     void replaceOnlyTagItems()

@@ -123,6 +123,10 @@ private Q_SLOTS:
         QTest::newRow("date with missing first part") << "$datetime(2005,dd.MM.yyyy)" << QVariant(u(""));
         QTest::newRow("date with time") << "$date(2005-03-07T10:20,hh:mm)" << QVariant(u("10:20"));
         QTest::newRow("date of nothing") << "$date(x,yyyy)" << QVariant(u(""));
+        // Only a text that is a date whole has parts: not a day 20, not a year 1999.
+        QTest::newRow("date of a day-first text") << "$date(31/12/2020,dd)" << QVariant(u(""));
+        QTest::newRow("date of a year and words") << "$date(1999 and more,yyyy)" << QVariant(u(""));
+        QTest::newRow("date of a day no month has") << "$date(2001-02-30,yyyy)" << QVariant(u("2001"));
         QTest::newRow("timestamp") << "$timestamp(1970-01-02)" << QVariant(qlonglong(86400));
         QTest::newRow("timestamp before 1970")
             << "$timestamp(1969-12-31T23:59:59)" << QVariant(qlonglong(-1));

@@ -118,7 +118,7 @@ void TestManualLookups::albumSearchReply()
                                "i=\"7\" n=\"Second seven\"/><a i=\"x\" n=\"No id\"/>"
                                "<rg i=\"11\" n=\"Title\" t=\"1\" ct=\"2,x,,7\" s=\"1\" y=\"2001-03\" a=\"Ann "
                                "and co\" ai=\"3,5,7,5\"/>"
-                               "<rg i=\"12\" t=\"x\" s=\"y\" ai=\"x,,0\"/>"
+                               "<rg i=\"12\" t=\"x\" s=\"y\" y=\"31/12/2020\" ai=\"x,,0\"/>"
                                "<rg/>")});
     QObject results;
     ManualLookupApiCall call({QStringLiteral("Ann"), QString(), QString(), &results});
@@ -145,6 +145,8 @@ void TestManualLookups::albumSearchReply()
     QCOMPARE(call.groups.at(1)->primaryType, 0);
     QCOMPARE(call.groups.at(1)->status, 0);
     QCOMPARE(names(call.groups.at(1)->artists), QStringList{"No id"});
+    // A date only where the text is one whole: not the day 20 of no year.
+    QCOMPARE(call.groups.at(1)->firstReleaseDate, PartialDateTime());
     QCOMPARE(call.groups.at(2)->primaryType, 11);
     QCOMPARE(call.groups.at(2)->firstReleaseDate, PartialDateTime());
     QVERIFY(call.groups.at(2)->artists.isEmpty());
@@ -214,7 +216,8 @@ void TestManualLookups::releaseGroupLookup()
                  "          <a t=\"1\" p=\"prov\" d=\"1\"><i u=\"http://h/a.jpg\" w=\"500\" "
                  "h=\"500\"/></a><a t=\"2\"/>"
                  "</r>"
-                 "<r n=\"Second\" ac=\"9\"><e c=\"DE\"/><e c=\"GB\" d=\"x\"/></r>"
+                 "<r n=\"Second\" ac=\"9\"><e c=\"DE\"/><e c=\"GB\" d=\"x\"/><e c=\"US\" "
+                 "d=\"31/12/2020\"/></r>"
                  "<r n=\"Third\"/>")});
     ReleaseGroupLookupApiCall call(&group);
     QCOMPARE(dataChildren(call.requestDocument()), QStringList{"i=4711"});
@@ -258,7 +261,8 @@ void TestManualLookups::releaseGroupLookup()
     QCOMPARE(second->artistCredit, QString());
     QCOMPARE(
         second->releaseEvents,
-        (QMap<QString, PartialDateTime>{{"DE", group.firstReleaseDate}, {"GB", group.firstReleaseDate}}));
+        (QMap<QString, PartialDateTime>{
+            {"DE", group.firstReleaseDate}, {"GB", group.firstReleaseDate}, {"US", group.firstReleaseDate}}));
     QCOMPARE(group.albums.at(2)->releaseEvents,
              (QMap<QString, PartialDateTime>{{"", group.firstReleaseDate}}));
 
