@@ -1772,19 +1772,25 @@ private Q_SLOTS:
         share.comeBack();
         QCOMPARE(QDir(share.backing(QStringLiteral("Album"))).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), Count + 1);
 
-        if (saveFirst) {
+        // Save all writes every file, with no word of a change on the disk.
+        const auto saveAll = [&](const QList<AudioFile *> &files, const QString &title) {
             share.clearFaults();
-            const QList<AudioFile *> files = filesIn(album);
-            editTitles(files, QStringLiteral("Saved first"));
-            reports.clear();
-            acceptNextLogDialog(&reports);
+            editTitles(files, title);
+            QStringList said;
+            acceptNextLogDialog(&said);
             QTest::mouseClick(saveAllButton(), Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
-            const QString report = reports.first().remove(QChar(0x200B));
+            QTRY_COMPARE_WITH_TIMEOUT(said.size(), 1, 60000);
+            const QString report = said.first().remove(QChar(0x200B));
             QVERIFY2(!report.contains(QStringLiteral("changed on disk")) && !report.contains(QStringLiteral("error")),
                      qPrintable(report));
             for (AudioFile *file : files)
-                QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Saved first"));
+                QCOMPARE(titleOnDisk(file->filePath()), title);
+        };
+        if (saveFirst) {
+            const QList<AudioFile *> files = filesIn(album);
+            saveAll(files, QStringLiteral("Saved first"));
+            if (QTest::currentTestFailed())
+                return;
             // The name the rename added went before the save, and nothing else did.
             const QStringList onDisk = QDir(album).entryList({QStringLiteral("*.mp3")}, QDir::Files);
             QCOMPARE(onDisk.size(), Count);
@@ -1818,14 +1824,7 @@ private Q_SLOTS:
         for (const QString &time : journeyColumnTexts(window, journeyColumn(window, ModelDataType(AudioProperty::playDuration))))
             QVERIFY(!time.isEmpty());
 
-        share.clearFaults();
-        editTitles(files, QStringLiteral("After"));
-        reports.clear();
-        acceptNextLogDialog(&reports);
-        QTest::mouseClick(saveAllButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
-        for (AudioFile *file : files)
-            QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("After"));
+        saveAll(files, QStringLiteral("After"));
         unload(files);
     }
 };
