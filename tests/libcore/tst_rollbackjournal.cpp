@@ -27,6 +27,7 @@
 #include "libcore/text/texttable.h"
 #include "shared/support_mount.h"
 #include "shared/support_skip.h"
+#include "shared/support_statehome.h"
 #include "shared/support_testshare.h"
 
 namespace {
@@ -461,9 +462,7 @@ private Q_SLOTS:
         // The state folder is a file.
         const QString blocked = files.filePath(QStringLiteral("state"));
         QVERIFY(writeWhole(blocked, "not a folder"));
-        const QByteArray home = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(blocked));
-        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const StateHomeScope stateHome(blocked);
         BufferedLogger log;
         quint32 code = 0;
         try {
@@ -865,9 +864,7 @@ private Q_SLOTS:
         if (!share.mount())
             MELO_SKIP_TOOL(share.whyNot());
         QVERIFY(QDir().mkpath(share.path(QStringLiteral("state"))));
-        const QByteArray home = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(share.path(QStringLiteral("state"))));
-        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const StateHomeScope stateHome(share.path(QStringLiteral("state")));
         const QString folder = RollbackJournal::folder();
         const QString path = share.path(QStringLiteral("song.flac"));
         const QByteArray original = pattern(40000);
@@ -1045,9 +1042,7 @@ private Q_SLOTS:
         const QString state =
             fileShared ? files.filePath(QStringLiteral("state")) : share.path(QStringLiteral("state"));
         QVERIFY(QDir().mkpath(state));
-        const QByteArray home = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
-        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const StateHomeScope stateHome(state);
         const QString folder = RollbackJournal::folder();
         const QString path = fileShared ? share.path(QStringLiteral("song.flac"))
                                         : files.filePath(QStringLiteral("song.flac"));
@@ -1344,9 +1339,7 @@ private Q_SLOTS:
         QTemporaryDir files(scratchFolder());
         const QString state = share.path(QStringLiteral("state"));
         QVERIFY(QDir().mkpath(state));
-        const QByteArray home = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
-        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const StateHomeScope stateHome(state);
         const QString backing = share.backing(QStringLiteral("state/melotaxonic/journal"));
         const auto left = [&backing] {
             return QDir(backing).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -1414,9 +1407,7 @@ private Q_SLOTS:
         QVERIFY(::symlink(QFile::encodeName(notes).constData(), link.constData()) == 0);
         if (!ownLink)
             QVERIFY(::lchown(link.constData(), 65534, 65534) == 0);
-        const QByteArray home = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
-        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const StateHomeScope stateHome(state);
 
         BufferedLogger log;
         QCOMPARE(recoverRollbackJournals(), 0);
@@ -1454,9 +1445,7 @@ private Q_SLOTS:
         if (!disk->mounted())
             MELO_SKIP_TOOL(disk->reason());
         QVERIFY(fillUp(root.filePath(QStringLiteral("state/filler"))));
-        const QByteArray home = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(root.filePath(QStringLiteral("state"))));
-        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const StateHomeScope stateHome(root.filePath(QStringLiteral("state")));
 
         const QByteArray original = pattern(20000);
         const QList<Edit> inRoom{{100, 300, 300, 'a'}};
@@ -1494,9 +1483,7 @@ private Q_SLOTS:
         QTemporaryDir files(scratchFolder());
         const QString blocked = files.filePath(QStringLiteral("state"));
         QVERIFY(writeWhole(blocked, "not a folder"));
-        const QByteArray home = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(blocked));
-        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const StateHomeScope stateHome(blocked);
         const QString only = files.filePath(QStringLiteral("only name.flac"));
         const QByteArray original = pattern(20000);
         QVERIFY(writeWhole(only, original));

@@ -22,6 +22,7 @@
 #include "shared/support_mount.h"
 #include "shared/support_rawpaths.h"
 #include "shared/support_skip.h"
+#include "shared/support_statehome.h"
 #include "shared/support_httpserver.h"
 #include "shared/support_taggedalbum.h"
 #include "shared/support_testshare.h"
@@ -2068,9 +2069,7 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         if (!share.mount())
             MELO_SKIP_TOOL(share.whyNot());
         QTemporaryDir state;
-        const QByteArray home = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
-        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const StateHomeScope stateHome(state.path());
         QVERIFY(QDir().mkpath(share.path(QStringLiteral("album"))));
         const QString path = share.path(QStringLiteral("album/song.mp3"));
         QVERIFY(QFile::copy(m_audio, path));
@@ -2141,9 +2140,7 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         if (!share.mount())
             MELO_SKIP_TOOL(share.whyNot());
         QTemporaryDir state;
-        const QByteArray home = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
-        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const StateHomeScope stateHome(state.path());
         const QString album = share.path(QStringLiteral("music/Album"));
         QVERIFY(QDir().mkpath(album));
         const QString made = m_dir.filePath(QStringLiteral("named-%1.flac").arg(otherDisk));
