@@ -281,7 +281,7 @@ void moveFileWhole(const QString &source, const QString &target)
         return;
     }
     if (bothNames) {
-        // The next rename or start takes the new name away again, once the disk says that both
+        // The next save, rename or start takes the new name away again, once the disk says that both
         // names are one file.
         HalfDoneRenames::note(src, dst);
         throw Exception(TransferBothNamesTextId, {nativePath(src), nativePath(dst), errorText(error)}, true);

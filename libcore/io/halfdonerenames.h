@@ -28,7 +28,7 @@ enum HalfDoneRenameTextId : quint32 {
 // name as a hard link and then removes the old one, and a share that drops between the two
 // calls keeps both names when the new one cannot go again either. Each is noted in memory and
 // in a record beside the roll-back journals, locked while this run lives, and ended at the next
-// rename or move (endAll) or at the next start (endAll with the records of stopped runs): the
+// save, rename or move (endAll) or at the next start (endAll with the records of stopped runs): the
 // name the rename added goes again, only where the disk shows that both names are one file
 // (the same device and inode), so that nothing but a second name of it is ever removed.
 namespace HalfDoneRenames {
