@@ -477,6 +477,67 @@ QHash<AudioFile *, int> &savesLeftRunning()
     return files;
 }
 
+// The word of a save left running once it ended, its rows where the program put the files:
+// the files it wrote, each named where it is now, and what it could not save. A file that the
+// program itself moved meanwhile did not change on disk. Said once, in a box of its own.
+void tellLateSave(const QList<AudioFile *> &saved,
+                  const QHash<AudioFile *, std::pair<QString, std::optional<FileState>>> &places,
+                  const QHash<AudioFile *, std::pair<QPointer<AudioFile>, QString>> &rows, BufferedLogger *log,
+                  IAppMainWindow *window)
+{
+    // A file that the program itself moved meanwhile did not change on disk: what the save
+    // said of it at its old place (that it changed, or got another name, there) gives way
+    // to where the program moved it. One saved before the move is named where it is now.
+    QHash<QString, QString> movedByProgram; // native path then, native path now
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const QString then = native(places.value(it.key()).first);
+        if (const QString now = native(it->second); now != then)
+            movedByProgram.insert(then, now);
+    }
+    if (!movedByProgram.isEmpty()) {
+        const QList<LogMessage> said = log->messages();
+        QList<std::pair<QString, QString>> notSaved;
+        // Those found changed: what follows of them is the reading of their old place.
+        QSet<QString> found;
+        log->clear();
+        for (const LogMessage &message : said) {
+            const QString path = message.arguments.value(0).toString();
+            const auto now = movedByProgram.constFind(path);
+            if (now != movedByProgram.cend()
+                && (message.code == FileChangedOnDiskTextId || message.code == FileReplacementLinkedTextId
+                    || message.code == FileChangedAfterWriteTextId)) {
+                if (message.code != FileChangedAfterWriteTextId)
+                    notSaved.append({now.key(), now.value()});
+                found.insert(path);
+                continue;
+            }
+            if (found.contains(path))
+                continue;
+            log->log(message);
+        }
+        for (const auto &[then, now] : std::as_const(notSaved))
+            Logger::error(LateSaveMovedTextId, {then, now});
+    }
+    // Last, as the headline of what it did: the files it wrote, each named where it is now,
+    // and whether it logged errors (the files it could not save are named in them).
+    QStringList names;
+    for (AudioFile *file : saved)
+        names.append(native(rows.contains(file) ? rows.value(file).second : places.value(file).first));
+    const QString named = joinedWithin(names, LogMessage::MaxArgumentLength);
+    const bool failed = log->lastError().level != LogLevel::NoLevel;
+    if (failed && saved.isEmpty())
+        Logger::warning(LateSaveFailedNoneSavedTextId);
+    else if (failed)
+        Logger::warning(countTextId(saved.size(), LateSaveFailedOneTextId, LateSaveFailedTextId),
+                        {saved.size(), named});
+    else if (!saved.isEmpty())
+        Logger::info(countTextId(saved.size(), SavedLateOneTextId, SavedLateTextId),
+                     {saved.size(), named});
+    // Said once, whatever runs now: the files it wrote or could not write are news.
+    if (window && (failed || !saved.isEmpty()))
+        window->showLateMessages(*log);
+}
+
 // A writer that a cancelled save left running: the window's files stay held until it ends,
 // then take what it made of them, as they would have at the end of the save. The file it is
 // on is named as not done. A row the user changed after the save had taken it keeps the
@@ -515,8 +576,12 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
     auto rows = std::make_shared<QHash<AudioFile *, std::pair<QPointer<AudioFile>, QString>>>();
     for (AudioFile *file : files)
         rows->insert(file, {file, file->filePath()});
-    if (OperationQueue *queue = window ? window->operationQueue() : nullptr) {
-        QObject::connect(queue, &OperationQueue::changed, writer, [rows](Operation *operation) {
+    // Followed until the late save's word is said, which may come after the writer is gone: an
+    // undo or redo under way when it ends is waited for.
+    const QPointer<OperationQueue> queue = window ? window->operationQueue() : nullptr;
+    auto following = std::make_shared<QMetaObject::Connection>();
+    if (queue) {
+        const auto follow = [rows](Operation *operation) {
             const auto *move = qobject_cast<const MoveFilesOperation *>(operation);
             if (!move || move->movedFiles().isEmpty())
                 return;
@@ -529,7 +594,8 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
                     path = to->filePath();
                 }
             }
-        });
+        };
+        *following = QObject::connect(queue.data(), &OperationQueue::changed, queue.data(), follow);
     }
     // The combined tags as the save took them: the user sees and changes them again from now on.
     auto tags = std::make_shared<std::vector<std::unique_ptr<AudioTag>>>();
@@ -541,7 +607,7 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
         }
     }
     const QPointer<AudioFileWriterThread> guarded(writer);
-    const auto ended = [guarded, files, taken, tags, takenByFile, places, rows, log] {
+    const auto ended = [guarded, files, taken, tags, takenByFile, places, rows, log, queue, following] {
         const Logger::LateScope late(log.get());
         for (AudioFile *file : taken) {
             const auto it = savesLeftRunning().find(file);
@@ -618,60 +684,22 @@ void leaveSaveRunning(AudioFileWriterThread *writer)
                                 {kept.size(), joinedWithin(names, LogMessage::MaxArgumentLength)});
             }
         }
-        // A file that the program itself moved meanwhile did not change on disk: what the save
-        // said of it at its old place (that it changed, or got another name, there) gives way
-        // to where the program moved it. One saved before the move is named where it is now.
-        QHash<QString, QString> movedByProgram; // native path then, native path now
-        for (auto it = rows->cbegin(); it != rows->cend(); ++it) {
-            const QString then = native(places->value(it.key()).first);
-            if (const QString now = native(it->second); now != then)
-                movedByProgram.insert(then, now);
-        }
-        if (!movedByProgram.isEmpty()) {
-            const QList<LogMessage> said = log->messages();
-            QList<std::pair<QString, QString>> notSaved;
-            // Those found changed: what follows of them is the reading of their old place.
-            QSet<QString> found;
-            log->clear();
-            for (const LogMessage &message : said) {
-                const QString path = message.arguments.value(0).toString();
-                const auto now = movedByProgram.constFind(path);
-                if (now != movedByProgram.cend()
-                    && (message.code == FileChangedOnDiskTextId || message.code == FileReplacementLinkedTextId
-                        || message.code == FileChangedAfterWriteTextId)) {
-                    if (message.code != FileChangedAfterWriteTextId)
-                        notSaved.append({now.key(), now.value()});
-                    found.insert(path);
-                    continue;
-                }
-                if (found.contains(path))
-                    continue;
-                log->log(message);
-            }
-            for (const auto &[then, now] : std::as_const(notSaved))
-                Logger::error(LateSaveMovedTextId, {then, now});
-        }
-        // Last, as the headline of what it did: the files it wrote, each named where it is now,
-        // and whether it logged errors (the files it could not save are named in them).
         const QList<AudioFile *> saved = guarded ? guarded->savedAudioFiles : QList<AudioFile *>();
-        QStringList names;
-        for (AudioFile *file : saved)
-            names.append(native(rows->value(file, {file, file->filePath()}).second));
-        const QString named = joinedWithin(names, LogMessage::MaxArgumentLength);
-        const bool failed = log->lastError().level != LogLevel::NoLevel;
-        if (failed && saved.isEmpty())
-            Logger::warning(LateSaveFailedNoneSavedTextId);
-        else if (failed)
-            Logger::warning(countTextId(saved.size(), LateSaveFailedOneTextId, LateSaveFailedTextId),
-                            {saved.size(), named});
-        else if (!saved.isEmpty())
-            Logger::info(countTextId(saved.size(), SavedLateOneTextId, SavedLateTextId),
-                         {saved.size(), named});
         if (model)
             model->modelData()->releaseHeldAudioFiles(files);
-        // Said once, whatever runs now: the files it wrote or could not write are news.
-        if (window && (failed || !saved.isEmpty()))
-            window->showLateMessages(*log);
+        // The word of what it did, once the rows are where the program put the files: a rename,
+        // or its undo or redo, whose steps waited for the same disk may still be under way.
+        const auto tell = [saved, places, rows, log, following] {
+            QObject::disconnect(*following);
+            const Logger::LateScope late(log.get());
+            IAppMainWindow *window = IAppMainWindow::instance();
+            tellLateSave(saved, *places, *rows, log.get(), window);
+        };
+        if (queue && queue->isWorking())
+            QObject::connect(queue.data(), &OperationQueue::workEnded, queue.data(), tell,
+                             Qt::SingleShotConnection);
+        else
+            tell();
     };
     // Exactly one of them comes, in this thread, before the writer deletes itself.
     QObject::connect(writer, &ProgressThread::completed, writer, ended);

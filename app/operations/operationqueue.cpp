@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <utility>
 
 #include "app/operations/operation.h"
 #include "app/services/iappmainwindow.h"
@@ -58,6 +59,46 @@ QSet<AudioFile *> OperationQueue::referencedAudioFiles() const
     return files;
 }
 
+// An apply, undo or redo under way, ended where the rows are as it left them (or when an
+// exception leaves it).
+class OperationQueue::Work
+{
+public:
+    explicit Work(OperationQueue *queue)
+        : m_queue(queue)
+    {
+        ++queue->m_working;
+    }
+    ~Work() { end(); }
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
+    void end()
+    {
+        if (OperationQueue *queue = std::exchange(m_queue, nullptr); queue && --queue->m_working == 0)
+            Q_EMIT queue->workEnded();
+    }
+
+private:
+    OperationQueue *m_queue;
+};
+
+void OperationQueue::clear()
+{
+    deleteFromBack(m_undoStack);
+    deleteFromBack(m_redoStack);
+    Q_EMIT changed(nullptr);
+}
+
+void OperationQueue::showCollectedMessages(BufferedLogger *logger)
+{
+    if (logger->lastErrorOrWarning().level == LogLevel::NoLevel)
+        return;
+    if (IAppMainWindow *window = IAppMainWindow::instance())
+        window->showLogMessages(logger);
+    else if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        showLogMessageDialog(logger, nullptr);
+}
+
 void OperationQueue::apply(Operation *operation)
 {
     applyAndReport(operation, true);
@@ -75,6 +116,7 @@ void OperationQueue::applyAndReport(Operation *operation, bool report)
     operation->setParent(this);
     // Registered from here on, it collects whatever the operation and the listeners log.
     BufferedLogger logger;
+    Work work(this);
     try {
         operation->apply();
     } catch (const Exception &) {
@@ -85,6 +127,7 @@ void OperationQueue::applyAndReport(Operation *operation, bool report)
     // says why. The caller may still read the operation, which goes once the event loop runs.
     if (std::unique_ptr<Operation> unreached{operation->takeUnreached()}; unreached && operation->isEmpty()) {
         operation->deleteLater();
+        work.end();
         if (report)
             showCollectedMessages(&logger);
         return;
@@ -95,6 +138,7 @@ void OperationQueue::applyAndReport(Operation *operation, bool report)
     deleteFromBack(m_redoStack);
     Q_EMIT operationApplied(operation);
     Q_EMIT changed(operation);
+    work.end();
     if (report)
         showCollectedMessages(&logger);
 }
@@ -122,6 +166,7 @@ void OperationQueue::step(QVector<Operation *> &from, QVector<Operation *> &to, 
         return;
     }
     BufferedLogger logger;
+    Work work(this);
     try {
         (operation->*perform)();
     } catch (const Exception &) {
@@ -138,6 +183,7 @@ void OperationQueue::step(QVector<Operation *> &from, QVector<Operation *> &to, 
         if (operation->isEmpty()) {
             delete operation;
             Q_EMIT changed(unreached);
+            work.end();
             showCollectedMessages(&logger);
             return;
         }
@@ -148,22 +194,6 @@ void OperationQueue::step(QVector<Operation *> &from, QVector<Operation *> &to, 
         delete to.takeFirst();
     Q_EMIT(this->*done)(operation);
     Q_EMIT changed(operation);
+    work.end();
     showCollectedMessages(&logger);
-}
-
-void OperationQueue::clear()
-{
-    deleteFromBack(m_undoStack);
-    deleteFromBack(m_redoStack);
-    Q_EMIT changed(nullptr);
-}
-
-void OperationQueue::showCollectedMessages(BufferedLogger *logger)
-{
-    if (logger->lastErrorOrWarning().level == LogLevel::NoLevel)
-        return;
-    if (IAppMainWindow *window = IAppMainWindow::instance())
-        window->showLogMessages(logger);
-    else if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        showLogMessageDialog(logger, nullptr);
 }

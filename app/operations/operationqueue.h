@@ -33,6 +33,9 @@ public:
     const QVector<Operation *> &redoStack() const { return m_redoStack; }
     // The files that some operation of either stack refers to.
     QSet<AudioFile *> referencedAudioFiles() const;
+    // Whether an apply, undo or redo is under way: its progress runs the event loop meanwhile,
+    // and the rows it moves are where they were until it ends (workEnded, after changed).
+    bool isWorking() const { return m_working > 0; }
     // As apply, but the warnings and errors are left to the caller, whose own logger
     // collected them and who reports them with its own summary in one box.
     void applyReportedByCaller(Operation *operation);
@@ -50,6 +53,7 @@ Q_SIGNALS:
     void operationApplied(Operation *operation);
     void operationUndone(Operation *operation);
     void operationRedone(Operation *operation);
+    void workEnded();
 
 private:
     // Undo or redo: from one stack through the step to the other.
@@ -58,7 +62,10 @@ private:
     void showCollectedMessages(BufferedLogger *logger);
     void applyAndReport(Operation *operation, bool report);
 
+    class Work;
+
     const int m_limit = DefaultLimit;
+    int m_working = 0; // the work under way (see Work); ending the last says workEnded
     QVector<Operation *> m_undoStack;
     QVector<Operation *> m_redoStack;
 };
