@@ -1220,10 +1220,14 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
         showLog = true;
     markSaved(window, saved, changedTypeList);
     // The rows of files a cut-off rename had left under two names, that the save ended and did
-    // not write, take them as they are now.
+    // not write, take them as they are now. What the ends said is the renames' matter, in a box
+    // of its own where it holds a warning, as the put-back of an earlier save is.
     if (identities) {
-        QList<HalfDoneRenames::Ended> ended = identities->takeEndedRenames();
+        BufferedLogger said(nullptr, false);
+        QList<HalfDoneRenames::Ended> ended = identities->takeEndedRenames(&said);
         followEndedRenames(ended);
+        if (window && said.lastErrorOrWarning().level != LogLevel::NoLevel)
+            window->showLateMessages(said);
     }
     // After the saves are marked: a file saved in place and changed by another program before
     // the save ended is measured against what it holds now.

@@ -18,6 +18,7 @@
 #include "libcore/io/fileversion.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/iostream.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/platform/stopsignals.h"
@@ -203,9 +204,16 @@ void SaveIdentities::leave()
 void SaveIdentities::endHalfDoneRenames()
 {
     std::call_once(m_renamesEnded, [this] {
-        QList<HalfDoneRenames::Ended> ended = HalfDoneRenames::endAll();
+        // Kept out of the save's report: said apart once the save ends.
+        BufferedLogger said(nullptr, false);
+        QList<HalfDoneRenames::Ended> ended;
+        {
+            const Logger::LateScope apart(&said);
+            ended = HalfDoneRenames::endAll();
+        }
         const std::lock_guard lock(m_renamesMutex);
         m_endedRenames = std::move(ended);
+        m_endsSaid = said.messages();
     });
 }
 
@@ -219,9 +227,11 @@ std::optional<FileState> SaveIdentities::stateAfterEndedRename(const QString &pa
     return std::nullopt;
 }
 
-QList<HalfDoneRenames::Ended> SaveIdentities::takeEndedRenames()
+QList<HalfDoneRenames::Ended> SaveIdentities::takeEndedRenames(Logger *said)
 {
     const std::lock_guard lock(m_renamesMutex);
+    for (const LogMessage &message : std::exchange(m_endsSaid, {}))
+        said->log(message);
     return std::exchange(m_endedRenames, {});
 }
 

@@ -19,11 +19,13 @@
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/halfdonerenames.h"
+#include "libcore/log/logmessage.h"
 #include "libcore/progress/progressthread.h"
 
 class AudioFile;
 class AudioTag;
 class LinearProgressObject;
+class Logger;
 class TagItem;
 
 // Compares what the file's combined tag holds with what the file holds, read back right after
@@ -59,8 +61,9 @@ public:
     // `path`, noted as `noted`, holds since, where such an end was all that changed it.
     void endHalfDoneRenames();
     std::optional<FileState> stateAfterEndedRename(const QString &path, const FileState &noted) const;
-    // The ends made, for the rows of the files the save did not write; empties the list.
-    QList<HalfDoneRenames::Ended> takeEndedRenames();
+    // The ends made, for the rows of the files the save did not write, and what the ends said
+    // (into `said`): the matter of the renames they end, not of the save. Empties both.
+    QList<HalfDoneRenames::Ended> takeEndedRenames(Logger *said);
 
 private:
     // One writer fewer to wait for; the last finds the files reached twice. Under the lock.
@@ -77,6 +80,7 @@ private:
     std::once_flag m_renamesEnded;
     mutable std::mutex m_renamesMutex;
     QList<HalfDoneRenames::Ended> m_endedRenames;
+    QList<LogMessage> m_endsSaid;
 };
 
 // Told of a save's files as they are settled, and of a save that a signal stopped.
